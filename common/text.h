@@ -1,0 +1,14 @@
+// Text is bytes in code page 437; these are the few edits both programs make.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+using Text = std::string;
+
+// Removes trailing blanks (20h) only: zero bytes and other bytes stay.
+Text TrimTrailingBlanks(std::string_view text);
+// Removes leading and trailing blanks (20h).
+Text TrimBlanks(std::string_view text);
+// Turns the letters a to z into A to Z; every other byte stays.
+Text UpperCase(std::string_view text);

@@ -1,0 +1,58 @@
+// The serial port component: the seven operations through which the door
+// reaches its caller.
+//
+// OpenPort picks one of three bindings and the other six operations work on
+// whichever it picked:
+//   - port 0: inert. Nothing is opened or sent, nothing waits, the carrier is
+//     never lost.
+//   - use-FOSSIL flag not 0: the BBS's own connection (the caller on standard
+//     input and output). It "answers" 1954h when the connection is there.
+//   - use-FOSSIL flag 0: the COM port as a host serial device.
+// No operation reports an error: a line that cannot be opened behaves as a
+// port without carrier, and the door's carrier checks end the visit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/serial_line.h"
+
+namespace serial {
+
+// What a FOSSIL driver answers when it took the port.
+inline constexpr std::int16_t kFossilSignature = 0x1954;
+
+class SerialPort {
+ public:
+  explicit SerialPort(platform::SerialLines& lines) : lines_(lines) {}
+
+  // Opens `port` (0 opens nothing). With a non-zero `useFossil` the answer of
+  // the driver goes into `irq` (1954h when the connection was taken; 0 for a
+  // speed that is no FOSSIL rate). `error` gets a one-line reason when a
+  // device could not be opened.
+  void OpenPort(int port, std::int16_t& irq, int dataBits, int parity, int stopBits,
+                std::int32_t speed, int flowControl, int useFossil, std::string& error);
+  // Restores what OpenPort changed and releases the line.
+  void ClosePort();
+  // True when a line is open and its carrier is gone.
+  bool CarrierLost();
+  // True when a received byte waits; false while carrier is lost or inert.
+  bool CharsWaiting();
+  // The next received byte, 0 when none.
+  std::uint8_t ReadChar();
+  // Sends the bytes in order, stopping when the carrier is lost.
+  void SendString(std::string_view bytes);
+  // Discards received bytes not yet read.
+  void PurgeInput();
+
+  bool IsOpen() const { return line_ != nullptr; }
+
+ private:
+  platform::SerialLines& lines_;
+  std::unique_ptr<platform::SerialLine> line_;
+  bool lost_ = false;  // a line that could not be opened has no carrier
+};
+
+}  // namespace serial

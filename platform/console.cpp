@@ -1,0 +1,83 @@
+#include "platform/console.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void Console::Clear() {
+  const Cell blank{' ', static_cast<std::uint8_t>(foreground_),
+                   static_cast<std::uint8_t>(background_)};
+  for (int row = 0; row < areaBottom_; ++row) screen_.cells[row].fill(blank);
+  screen_.cursorRow = 1;
+  screen_.cursorColumn = 1;
+}
+
+void Console::SetCursor(int row, int column) {
+  screen_.cursorRow = std::clamp(row, 1, Screen::kRows);
+  screen_.cursorColumn = std::clamp(column, 1, Screen::kColumns);
+}
+
+void Console::SetColour(int foreground, int background) {
+  SetForeground(foreground);
+  SetBackground(background);
+}
+
+void Console::SetForeground(int foreground) { foreground_ = foreground & 15; }
+void Console::SetBackground(int background) { background_ = background & 7; }
+
+void Console::Print(std::string_view bytes) {
+  for (unsigned char byte : bytes) {
+    if (byte == '\r') {
+      NextRow();
+      continue;
+    }
+    Cell& cell = screen_.cells[screen_.cursorRow - 1][screen_.cursorColumn - 1];
+    cell = Cell{byte, static_cast<std::uint8_t>(foreground_),
+                static_cast<std::uint8_t>(background_)};
+    if (screen_.cursorColumn < Screen::kColumns) {
+      ++screen_.cursorColumn;
+    } else if (screen_.cursorRow <= areaBottom_) {
+      NextRow();
+    }
+  }
+}
+
+void Console::PrintLine(std::string_view bytes) {
+  Print(bytes);
+  Print("\r");
+}
+
+void Console::NextRow() {
+  screen_.cursorColumn = 1;
+  if (screen_.cursorRow < areaBottom_) {
+    ++screen_.cursorRow;
+  } else if (screen_.cursorRow == areaBottom_) {
+    ScrollArea();
+  }
+}
+
+void Console::ScrollArea() {
+  for (int row = 1; row < areaBottom_; ++row) screen_.cells[row - 1] = screen_.cells[row];
+  const Cell blank{' ', static_cast<std::uint8_t>(foreground_),
+                   static_cast<std::uint8_t>(background_)};
+  screen_.cells[areaBottom_ - 1].fill(blank);
+}
+
+std::string Console::RowText(int row) const {
+  std::string text;
+  for (const Cell& cell : screen_.cells[row - 1]) text.push_back(static_cast<char>(cell.character));
+  return text;
+}
+
+void Console::StartDisplay() {
+  if (displayed_) return;
+  displayed_ = true;
+  display_.Start();
+  display_.Render(screen_);
+}
+
+void Console::Present() {
+  if (displayed_) display_.Render(screen_);
+}
+
+}  // namespace platform

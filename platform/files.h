@@ -1,0 +1,78 @@
+// File services the programs use: whole text files read as lines, text files
+// replaced whole, and record files (80-byte records) with optional locking.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The kinds of failure a file operation can have, named as DOS named them.
+enum class FileError {
+  kNone,
+  kFileNotFound,
+  kPathNotFound,
+  kAccessDenied,
+  kDiskFull,
+  kBadFileName,
+  kTooManyOpenFiles,
+  kFileBusy,      // a lock could not be had within the bounded wait
+  kDeviceError,   // an input/output error of the medium
+  kFileError,     // anything else
+};
+
+// One-line description of a failure kind ("Path not found", "Disk full").
+std::string_view Describe(FileError error);
+
+// A value or the kind of failure that kept it from being made.
+template <typename T>
+struct FileResult {
+  T value{};
+  FileError error = FileError::kNone;
+  bool ok() const { return error == FileError::kNone; }
+};
+
+enum class LockMode {
+  kNone,       // no lock: the node files, which only one program uses at a time
+  kShared,     // readers: held while the wall is read
+  kExclusive,  // one writer: held for a whole read-shift-write of the wall
+};
+
+// An open file of fixed-size records. Bytes past the end read as zero bytes.
+// Closing (destroying) the object releases its lock.
+class RecordFile {
+ public:
+  virtual ~RecordFile() = default;
+  // Reads `length` bytes at `offset`; what the file lacks reads as 00h.
+  virtual FileResult<std::string> Read(std::uint64_t offset, std::size_t length) = 0;
+  // Writes all of `bytes` at `offset` with one write.
+  virtual FileError Write(std::uint64_t offset, std::string_view bytes) = 0;
+  // Pushes what was written to the medium.
+  virtual FileError Flush() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Reads a whole text file as lines. A line ends at CR LF or at a lone LF;
+  // a Ctrl-Z (1Ah) ends the text; a last line without a line end counts.
+  // The line ends are not part of the lines.
+  virtual FileResult<std::vector<std::string>> ReadTextLines(const std::string& path) = 0;
+
+  // Replaces a file whole: an interrupted replace leaves the old file or the
+  // new one, never a part of either.
+  virtual FileError ReplaceFile(const std::string& path, std::string_view bytes) = 0;
+
+  // Opens a record file for reading and writing; a missing file is created,
+  // empty. With a lock mode other than kNone the lock is taken before this
+  // returns, waiting at most `lockWaitSeconds`; kFileBusy when that passes.
+  virtual FileResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string& path,
+                                                                 LockMode lock = LockMode::kNone,
+                                                                 double lockWaitSeconds = 0) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// The real host: the sysop's terminal, the files, the clock, the serial
+// devices and the BBS's connection of a POSIX system. The only code that
+// includes operating-system headers lives in this folder.
+#pragma once
+
+#include <memory>
+
+#include "platform/host.h"
+
+namespace platform::posix {
+
+class PosixHost {
+ public:
+  // `textArea` is the number of rows that the console scrolls and clears (24
+  // for the door, whose row 25 is the status line; 25 for the setup utility).
+  explicit PosixHost(int textArea);
+  ~PosixHost();
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
+
+  Host& host();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace platform::posix

@@ -1,0 +1,51 @@
+// The connections to a remote caller that the host offers: the BBS's own
+// connection on standard input and output, or a serial device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// One open connection to the caller.
+class SerialLine {
+ public:
+  virtual ~SerialLine() = default;
+  // True once the caller is gone (carrier down, hang-up, end of input).
+  virtual bool CarrierLost() = 0;
+  // True when a received byte is waiting to be read.
+  virtual bool HasInput() = 0;
+  // The next received byte, or -1 when none is waiting.
+  virtual int ReadByte() = 0;
+  // Sends every byte, waiting while the line is full; returns false when the
+  // carrier was lost before all were sent.
+  virtual bool Send(std::string_view bytes) = 0;
+  // Discards what was received and not yet read.
+  virtual void Purge() = 0;
+  // Puts the line back as it was before it was opened (settings, modem
+  // lines). The line stays open until the object is destroyed.
+  virtual void Restore() = 0;
+};
+
+struct LineSettings {
+  int dataBits = 8;
+  int parity = 0;  // 0 none, 1 odd, 2 even
+  int stopBits = 1;
+  std::int32_t speed = 0;  // 0 leaves the speed as it is
+  int flowControl = 0;     // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+};
+
+class SerialLines {
+ public:
+  virtual ~SerialLines() = default;
+  // The BBS's connection to the caller, or null when there is none.
+  virtual std::unique_ptr<SerialLine> OpenConnection() = 0;
+  // COM port `port` (1 and up) set up with `settings`, or null with a one-line
+  // reason in `error` when it cannot be opened.
+  virtual std::unique_ptr<SerialLine> OpenDevice(int port, const LineSettings& settings,
+                                                 std::string& error) = 0;
+};
+
+}  // namespace platform

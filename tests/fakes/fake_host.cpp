@@ -1,0 +1,180 @@
+#include "tests/fakes/fake_host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace fakes {
+
+namespace {
+
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+// Forwards to a FakeLine that the test keeps, so it can look at it afterwards.
+class LineProxy : public platform::SerialLine {
+ public:
+  explicit LineProxy(std::shared_ptr<FakeLine> line) : line_(std::move(line)) {}
+  bool CarrierLost() override { return line_->CarrierLost(); }
+  bool HasInput() override { return line_->HasInput(); }
+  int ReadByte() override { return line_->ReadByte(); }
+  bool Send(std::string_view bytes) override { return line_->Send(bytes); }
+  void Purge() override { line_->Purge(); }
+  void Restore() override { line_->Restore(); }
+
+ private:
+  std::shared_ptr<FakeLine> line_;
+};
+
+// A record file over a string held by the FakeFileSystem.
+class FakeRecordFile : public platform::RecordFile {
+ public:
+  FakeRecordFile(FakeFileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
+  platform::FileResult<std::string> Read(std::uint64_t offset, std::size_t length) override {
+    const std::string& data = files_.files[path_];
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) {
+      if (offset + i < data.size()) bytes[i] = data[offset + i];
+    }
+    return {bytes};
+  }
+  platform::FileError Write(std::uint64_t offset, std::string_view bytes) override {
+    if (auto it = files_.failOnWrite.find(path_); it != files_.failOnWrite.end()) return it->second;
+    std::string& data = files_.files[path_];
+    if (data.size() < offset + bytes.size()) data.resize(offset + bytes.size(), '\0');
+    std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(offset));
+    return platform::FileError::kNone;
+  }
+  platform::FileError Flush() override { return platform::FileError::kNone; }
+
+ private:
+  FakeFileSystem& files_;
+  std::string path_;
+};
+
+}  // namespace
+
+double FakeClock::TimeOfDay() { return std::fmod(timeOfDayAtZero + now, 86400.0); }
+
+std::string FakeKeyboard::ReadKey() {
+  if (keys.empty() || keys.front().at > clock_.now) return {};
+  std::string key = std::move(keys.front().bytes);
+  keys.pop_front();
+  return key;
+}
+
+double FakeKeyboard::NextArrival() const { return keys.empty() ? kNever : keys.front().at; }
+
+void FakeLine::TakeArrivals() {
+  while (!incoming.empty() && incoming.front().at <= clock_.now) {
+    pending_ += incoming.front().bytes;
+    incoming.pop_front();
+  }
+}
+
+bool FakeLine::CarrierLost() { return hangUpAt >= 0 && clock_.now >= hangUpAt; }
+
+bool FakeLine::HasInput() {
+  TakeArrivals();
+  return !pending_.empty();
+}
+
+int FakeLine::ReadByte() {
+  TakeArrivals();
+  if (pending_.empty()) return -1;
+  const auto byte = static_cast<unsigned char>(pending_.front());
+  pending_.erase(0, 1);
+  return byte;
+}
+
+bool FakeLine::Send(std::string_view bytes) {
+  for (char byte : bytes) {
+    if (CarrierLost()) return false;
+    if (sendLimit == 0) {
+      hangUpAt = clock_.now;
+      return false;
+    }
+    if (sendLimit > 0) --sendLimit;
+    received.push_back(byte);
+  }
+  return true;
+}
+
+void FakeLine::Purge() {
+  ++purges;
+  TakeArrivals();
+  pending_.clear();
+}
+
+double FakeLine::NextArrival() const {
+  double next = incoming.empty() ? kNever : incoming.front().at;
+  if (hangUpAt >= 0 && hangUpAt > clock_.now) next = std::min(next, hangUpAt);
+  return next;
+}
+
+std::unique_ptr<platform::SerialLine> FakeLines::OpenConnection() {
+  ++connectionOpens;
+  if (!connectionPresent) return nullptr;
+  return std::make_unique<LineProxy>(line);
+}
+
+std::unique_ptr<platform::SerialLine> FakeLines::OpenDevice(int port,
+                                                            const platform::LineSettings& settings,
+                                                            std::string& error) {
+  ++deviceOpens;
+  lastPort = port;
+  lastSettings = settings;
+  if (!deviceError.empty()) {
+    error = deviceError;
+    return nullptr;
+  }
+  return std::make_unique<LineProxy>(line);
+}
+
+void FakeWaiter::WaitForInput(double seconds) {
+  if (++waits > 10'000'000) throw std::runtime_error("the program waited forever");
+  double next = std::min(keyboard_.NextArrival(), lines_.line->NextArrival());
+  if (stopAt >= 0 && stopAt > clock_.now) next = std::min(next, stopAt);
+  const double until = clock_.now + std::max(seconds, 0.0);
+  clock_.now = std::max(clock_.now, std::min(next, until));
+}
+
+bool FakeWaiter::StopRequested() { return stopRequested || (stopAt >= 0 && clock_.now >= stopAt); }
+
+platform::FileResult<std::vector<std::string>> FakeFileSystem::ReadTextLines(
+    const std::string& path) {
+  if (auto it = failOnOpen.find(path); it != failOnOpen.end()) return {{}, it->second};
+  auto it = files.find(path);
+  if (it == files.end()) return {{}, platform::FileError::kFileNotFound};
+  std::vector<std::string> lines;
+  std::string text = it->second.substr(0, it->second.find('\x1a'));
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (end < text.size() && !line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return {lines};
+}
+
+platform::FileError FakeFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
+  if (auto it = failOnWrite.find(path); it != failOnWrite.end()) return it->second;
+  files[path] = std::string(bytes);
+  return platform::FileError::kNone;
+}
+
+platform::FileResult<std::unique_ptr<platform::RecordFile>> FakeFileSystem::OpenRecordFile(
+    const std::string& path, platform::LockMode lock, double) {
+  if (auto it = failOnOpen.find(path); it != failOnOpen.end()) return {nullptr, it->second};
+  if (path.find('\0') != std::string::npos) return {nullptr, platform::FileError::kBadFileName};
+  if (lock != platform::LockMode::kNone) {
+    lockRequests.push_back((lock == platform::LockMode::kShared ? "S " : "X ") + path);
+  }
+  files.try_emplace(path);
+  return {std::make_unique<FakeRecordFile>(*this, path)};
+}
+
+}  // namespace fakes
