@@ -1,0 +1,33 @@
+// The caller's connection on a POSIX host: the BBS's connection on standard
+// input and output, or a serial device for a COM port.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/posix/poll_registry.h"
+#include "platform/serial_line.h"
+
+namespace platform::posix {
+
+class PosixLines : public SerialLines {
+ public:
+  explicit PosixLines(PollRegistry& registry);
+  ~PosixLines() override;
+
+  // Standard input and output as the caller's connection, when both are open.
+  // A terminal device is put in raw mode for the visit.
+  std::unique_ptr<SerialLine> OpenConnection() override;
+  // "COMn" in the current directory when there is one, else /dev/ttyS(n-1).
+  std::unique_ptr<SerialLine> OpenDevice(int port, const LineSettings& settings,
+                                         std::string& error) override;
+
+  // Puts the connection's terminal settings back (every way out). Only
+  // async-signal-safe calls, so the fatal-signal handler may use it.
+  static void RestoreConnectionNow();
+
+ private:
+  PollRegistry& registry_;
+};
+
+}  // namespace platform::posix

@@ -1,0 +1,24 @@
+// Signals the programs act on. The handlers only set flags and write a byte
+// to a pipe that the waiter watches, so a sleeping wait wakes at once.
+#pragma once
+
+namespace platform::posix {
+
+// Installs the handlers once: SIGTERM and SIGINT ask for a stop, SIGHUP means
+// the caller hung up, SIGPIPE is ignored (a write to a closed connection then
+// fails with EPIPE), and fatal signals restore the terminals before dying.
+void InstallSignalHandlers();
+
+bool StopSignalled();    // SIGTERM or SIGINT arrived
+bool HangUpSignalled();  // SIGHUP arrived
+
+// The read end of the wake-up pipe (for the waiter), and emptying it.
+int SignalPipe();
+void DrainSignalPipe();
+
+// Called from the fatal-signal handler and at exit: must only make
+// async-signal-safe calls (tcsetattr, write).
+using EmergencyRestore = void (*)();
+void SetEmergencyRestore(EmergencyRestore restore);
+
+}  // namespace platform::posix
