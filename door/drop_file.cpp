@@ -1,1 +1,133 @@
-// Not written yet.
+#include "door/drop_file.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "common/link_file.h"
+#include "common/number_rule.h"
+#include "door/run_end.h"
+
+namespace {
+
+// The drop file as one detail reads it: opened, read from its start line by
+// line into the current line, and closed. A failure ends the door with the
+// stage message under way.
+class DropFileReader {
+ public:
+  DropFileReader(Door& door, Text location) : door_(door), location_(std::move(location)) {}
+
+  void SetStage(Text stage) { stage_ = std::move(stage); }
+  [[noreturn]] void Fail() { StopWithMessage(door_, stage_); }
+
+  // Opens the drop file anew, positioned at its start.
+  void Open() {
+    auto read = door_.host.files.ReadTextLines(location_);
+    if (!read.ok()) Fail();
+    lines_ = std::move(read.value);
+    next_ = 0;
+  }
+
+  // Reads one line into `line`; past the end is a failure.
+  void ReadLine(Text& line) {
+    if (next_ >= lines_.size()) Fail();
+    line = lines_[next_++];
+  }
+
+  // The detail a field map names: L lines read into the current line, then
+  // W characters of it from column C.
+  Text TakeDetail(const FieldMap& map) {
+    for (int i = 0; i < map.line; ++i) ReadLine(currentLine_);
+    if (map.column < 1 || map.width < 0) Fail();
+    const auto start = static_cast<std::size_t>(map.column - 1);
+    if (start >= currentLine_.size()) return {};
+    return currentLine_.substr(start, static_cast<std::size_t>(map.width));
+  }
+
+  const Text& location() const { return location_; }
+
+ private:
+  Door& door_;
+  Text location_;
+  Text stage_;
+  std::vector<Text> lines_;
+  std::size_t next_ = 0;
+  Text currentLine_;  // kept from one detail to the next
+};
+
+enum MapIndex { kNameMap, kPortMap, kMinutesMap, kGraphicsMap, kSpeedMap };
+
+void TakeLinkSettings(DoorState& s, const LinkSettings& link) {
+  s.parity = link.parity;
+  s.dataBits = link.dataBits;
+  s.stopBits = link.stopBits;
+  s.portIrq = link.portIrq;
+  s.flowControl = link.flowControl;
+  s.releaseOnExit = link.releaseOnExit;
+  s.useFossil = link.useFossil;
+}
+
+}  // namespace
+
+std::int32_t NormaliseSpeed(std::int32_t portSpeed) {
+  static constexpr std::array<std::int32_t, 6> kRates = {300, 1200, 2400, 4800, 9600, 19200};
+  if (portSpeed <= 0) return 0;
+  for (std::int32_t rate : kRates) {
+    if (portSpeed <= rate) return rate;
+  }
+  return 38400;
+}
+
+void ReadCallerInfo(Door& door) {
+  DoorState& s = door.state;
+  // 1. The link file, with its own stage messages.
+  const LinkFileReading link = ReadLinkFile(door.host.files, s.nodeNumber);
+  if (link.failedStage) StopWithMessage(door, *link.failedStage);
+  TakeLinkSettings(s, link.settings);
+  const auto& maps = link.maps;
+
+  // 2. The first opening of the drop file.
+  DropFileReader drop(door, link.lines[0]);
+  drop.SetStage("Where's " + drop.location() + " Door file?");
+  drop.Open();
+  // 3. One message for all the remaining steps.
+  drop.SetStage("ErrPars " + drop.location() + ".");
+
+  // 4. Name; a DORINFO file holds the last name on the next line.
+  s.callerName = drop.TakeDetail(maps[kNameMap]);
+  if (UpperCase(drop.location()).find("DORINFO") != Text::npos) {
+    Text lastName;
+    drop.ReadLine(lastName);
+    s.callerName += " " + TrimBlanks(lastName);
+  }
+  // 5. Port.
+  drop.Open();
+  const auto port = ToInteger16(drop.TakeDetail(maps[kPortMap]));
+  if (!port) drop.Fail();
+  s.comPort = *port;
+  // 6. Minutes, 15 when the map names none; the seconds are always 30.
+  drop.Open();
+  const FieldMap& minutes = maps[kMinutesMap];
+  if (minutes.line > 0 && minutes.column > 0 && minutes.width > 0) {
+    const auto value = ToInteger32(drop.TakeDetail(minutes));
+    if (!value) drop.Fail();
+    s.minutesLeft = *value;
+  } else {
+    s.minutesLeft = 15;
+  }
+  s.secondsLeft = 30;
+  // 7. Speed.
+  drop.Open();
+  const auto speed = ToInteger32(drop.TakeDetail(maps[kSpeedMap]));
+  if (!speed) drop.Fail();
+  s.portSpeed = *speed;
+
+  // 8. A locked port keeps its speed; 9. a FOSSIL wants a standard rate.
+  if (NumberValue(link.settings.lockedPort) == 1 && s.useFossil == 0) s.portSpeed = 0;
+  if (s.useFossil == 1) s.portSpeed = NormaliseSpeed(s.portSpeed);
+  // 10. The name without blanks at either end.
+  s.callerName = TrimBlanks(s.callerName);
+  // 11. The port; 12. from now on the carrier checks are armed.
+  OpenCallerPort(door);
+  s.remotePort = s.comPort;
+}

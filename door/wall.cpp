@@ -1,1 +1,139 @@
-// Not written yet.
+#include "door/wall.h"
+
+#include <array>
+#include <utility>
+
+#include "common/link_file.h"
+#include "door/run_end.h"
+#include "door/terminal/colour_output.h"
+#include "door/terminal/input.h"
+#include "door/terminal/status_line.h"
+
+namespace {
+
+constexpr std::size_t kWallBytes = kWallRecords * kRecordSize;
+
+struct Action {
+  char key;
+  std::string_view verb;
+};
+constexpr std::array<Action, 9> kActions = {{
+    {'1', "`%says"},
+    {'2', "`%adds"},
+    {'3', "`%replies"},
+    {'4', "`%asks"},
+    {'5', "`$laughts"},
+    {'6', "`1cries"},
+    {'7', "`@smiles"},
+    {'8', "`0winks"},
+    {'9', "`4screams"},
+}};
+
+// Records 1 to 16 as one block, read under a shared lock so that no other
+// node's update is seen half done. The lock is released before anything is
+// shown, so a slow caller never holds up the other nodes.
+Text ReadWall(Door& door) {
+  auto opened = door.host.files.OpenRecordFile(WallFileName(door.state),
+                                               platform::LockMode::kShared, kWallLockWaitSeconds);
+  if (!opened.ok()) StopOnFileError(door, opened.error);
+  auto wall = opened.value->Read(0, kWallBytes);
+  if (!wall.ok()) StopOnFileError(door, wall.error);
+  return std::move(wall.value);
+}
+
+}  // namespace
+
+Text WallFileName(const DoorState& state) { return state.doorDirectory + "CONVERS.TXT"; }
+
+Text ShiftWall(std::string_view wall, std::string_view heading, std::string_view text) {
+  Text shifted(wall.substr(0, kWallBytes));
+  shifted.resize(kWallBytes, '\0');
+  shifted.erase(0, 2 * kRecordSize);
+  shifted += AsRecord(heading);
+  shifted += AsRecord("`0" + Text(text));
+  return shifted;
+}
+
+std::string_view VerbOfAction(std::string_view key) {
+  if (key.size() != 1) return {};
+  for (const Action& action : kActions) {
+    if (action.key == key.front()) return action.verb;
+  }
+  return {};
+}
+
+void ShowWall(Door& door) {
+  // 1. The banner and an empty line.
+  Send(door,
+       "                      `1\xB0\xB1\xB2\xDB `%Natterboard `1\xDB\xB2\xB1\xB0\r\n\r\n");
+  // 2.-4. The sixteen records, their first 78 bytes each.
+  const Text wall = ReadWall(door);
+  for (int r = 0; r < kWallRecords; ++r) {
+    Send(door, wall.substr(static_cast<std::size_t>(r) * kRecordSize, 78) + "\r\n");
+  }
+  // 5. The menu.
+  Send(door,
+       "`9  (`!1`9)`0Say `9     (`!2`9)`0Add `9     (`!3`9)`0Reply `9     (`!4`9)`0Ask "
+       "`9     (`!5`9)`0Laught  \r\n");
+  Send(door,
+       "`9  (`!6`9)`0Cry `9     (`!7`9)`0Smile `9   (`!8`9)`0Wink`9       (`!9`9)`0Scream "
+       "  `9(`@Q`9)`4uit\r\n");
+}
+
+Text ChooseAction(Door& door) {
+  DoorState& s = door.state;
+  // 1.
+  Send(door, "\r\n");
+  // 2. Minutes and seconds, cut to 9 columns.
+  Text seconds = std::to_string(s.secondsLeft);
+  if (seconds.size() < 2) seconds = "0" + seconds;
+  const Text time =
+      TrimTrailingBlanks(FitText(std::to_string(s.minutesLeft) + ":" + seconds, 9));
+  // 3. The prompt.
+  Send(door, "`! Minutes Left: `9" + time + " `9 Enter Your Choice: `7");
+  // 4. The sysop may break in while the key is awaited.
+  s.chatState = 1;
+  const Text key = GetKey(door);
+  s.chatState = 0;
+  // 5.-7.
+  Send(door, "\r\n");
+  if (key.empty() || key.front() == '\r') return {};
+  return UpperCase(key.substr(0, 1));
+}
+
+void AddWallEntry(Door& door, const Text& text, const Text& heading) {
+  // 1. One node at a time: the exclusive lock covers the whole read-shift-write.
+  auto opened = door.host.files.OpenRecordFile(
+      WallFileName(door.state), platform::LockMode::kExclusive, kWallLockWaitSeconds);
+  if (!opened.ok()) StopOnFileError(door, opened.error);
+  platform::RecordFile& file = *opened.value;
+  auto wall = file.Read(0, kWallBytes);
+  if (!wall.ok()) StopOnFileError(door, wall.error);
+  // 2.-4. The new records 1 to 16, built in memory and written with one write,
+  // so a node stopped at any moment leaves the old wall or the new one.
+  const Text shifted = ShiftWall(wall.value, heading, text);
+  if (auto error = file.Write(0, shifted); error != platform::FileError::kNone) {
+    StopOnFileError(door, error);
+  }
+  if (auto error = file.Flush(); error != platform::FileError::kNone) StopOnFileError(door, error);
+  // 5. Closing releases the lock.
+}
+
+void RunWall(Door& door) {
+  ShowWall(door);
+  const Text action = ChooseAction(door);
+  const std::string_view verb = VerbOfAction(action);
+  if (verb.empty()) return;
+
+  // The text step.
+  Send(door, " `0What do you wish to say?\r\n");
+  Send(door, "`8->");
+  DrawInputField(door, 74);
+  const Text line = InputLine(door, 73);
+  Send(door, "`5\r\n");
+  if (line.size() < 3) {
+    Send(door, " `0Tell me more!!!.\r\n");
+    return;
+  }
+  AddWallEntry(door, line, "`%" + door.state.callerName + " " + Text(verb));
+}
