@@ -46,6 +46,7 @@ class FakeRecordFile : public platform::RecordFile {
     return platform::FileError::kNone;
   }
   platform::FileError Flush() override { return platform::FileError::kNone; }
+  platform::FileResult<std::uint64_t> Size() override { return {files_.files[path_].size()}; }
 
  private:
   FakeFileSystem& files_;
