@@ -1,1 +1,248 @@
-// Not written yet.
+// The local interpreter: prints on the console and performs the few sequences
+// the door sends, reading their parameters by position.
+#include "door/terminal/local_ansi.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "door/run_end.h"
+
+namespace {
+
+constexpr char kEscape = '\x1b';
+constexpr int kColumns = platform::Screen::kColumns;
+
+// The ANSI colour digit and the PC colour number of the same colour (the
+// mapping is its own inverse).
+constexpr std::array<int, 8> kPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool IsLetter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// `length` bytes of `s` from 1-based `position`, as BASIC's MID$ gives them:
+// short or empty near the end.
+std::string_view Mid(std::string_view s, std::size_t position, std::size_t length) {
+  if (position < 1 || position > s.size()) return {};
+  return s.substr(position - 1, length);
+}
+
+// 1-based position of `c` in `s` from `from` on; 0 when not there.
+std::size_t Find(std::string_view s, char c, std::size_t from) {
+  if (from < 1) from = 1;
+  const std::size_t at = s.find(c, from - 1);
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+// Turns the bytes of one text into console calls; lives for one text, so a
+// sequence cut off at its end is dropped.
+class Interpreter {
+ public:
+  Interpreter(platform::Console& console, DoorState& state) : console_(console), state_(state) {}
+
+  void Feed(unsigned char c);
+
+ private:
+  void Perform(char letter);
+  void Position();
+  void Move(int rowStep, int columnStep);
+  void Colour();
+  void MoveTo(int row, int column);
+
+  platform::Console& console_;
+  DoorState& state_;
+  bool inSequence_ = false;
+  std::string sequence_;  // ESC and the bytes after it, without the final letter
+};
+
+void Interpreter::Feed(unsigned char c) {
+  // 1. LF is ignored: a CR has already gone to the next row.
+  if (c == '\n') return;
+  // 2. BS moves left without erasing; column 1 stays.
+  if (c == '\b') {
+    if (console_.Column() > 1) console_.SetCursor(console_.Row(), console_.Column() - 1);
+    return;
+  }
+  // 3. ESC starts a sequence (abandoning one already open).
+  if (c == kEscape) {
+    inSequence_ = true;
+    sequence_.assign(1, kEscape);
+    return;
+  }
+  if (inSequence_) {
+    // 4. A letter ends the sequence and performs it.
+    if (IsLetter(c)) {
+      Perform(static_cast<char>(c));
+      inSequence_ = false;
+      sequence_.clear();
+      return;
+    }
+    // 5. Anything else belongs to the sequence.
+    sequence_.push_back(static_cast<char>(c));
+    return;
+  }
+  // 6. Printed at the cursor as the console prints.
+  const char byte = static_cast<char>(c);
+  console_.Print(std::string_view(&byte, 1));
+}
+
+void Interpreter::Perform(char letter) {
+  switch (letter) {
+    case 'J':
+      console_.Clear();
+      break;
+    case 'm':
+      Colour();
+      break;
+    case 'H':
+    case 'h':
+    case 'F':
+    case 'f':
+      Position();
+      break;
+    case 'A':
+      Move(-1, 0);
+      break;
+    case 'B':
+      Move(1, 0);
+      break;
+    case 'C':
+      Move(0, 1);
+      break;
+    case 'D':
+      // Left only from column 3 on.
+      if (console_.Column() >= 3) Move(0, -1);
+      break;
+    default:
+      break;  // any other sequence is dropped
+  }
+}
+
+void Interpreter::Position() {
+  const std::string_view s = sequence_;
+  const int row = ReadParameter(Mid(s, 3, 2));
+  // Without a ";" the column is read from the first two bytes (ESC and "["),
+  // which give 0.
+  const int column = ReadParameter(Mid(s, Find(s, ';', 4) + 1, 2));
+  MoveTo(row, column);
+}
+
+void Interpreter::Move(int rowStep, int columnStep) {
+  const std::string_view s = sequence_;
+  const int count = ReadParameter(Mid(s, Find(s, '[', 1) + 1, 1));
+  MoveTo(console_.Row() + rowStep * count, console_.Column() + columnStep * count);
+}
+
+// Positions and moves stay inside the text area: never onto the status line.
+void Interpreter::MoveTo(int row, int column) {
+  console_.SetCursor(std::clamp(row, 1, kTextAreaRows), std::clamp(column, 1, kColumns));
+}
+
+// Colour step 1: up to three parameters, -1 when absent.
+std::array<int, 3> ColourParameters(std::string_view s) {
+  std::array<int, 3> p = {ReadParameter(Mid(s, 3, 2)), -1, -1};
+  if (const std::size_t first = Find(s, ';', 1); first > 0) {
+    p[1] = ReadParameter(Mid(s, first + 1, 2));
+    if (const std::size_t second = Find(s, ';', first + 1); second > 0) {
+      p[2] = ReadParameter(Mid(s, second + 1, 2));
+    }
+  }
+  return p;
+}
+
+// ANSI codes of one colour sequence: attribute, foreground and background.
+struct ColourCodes {
+  int a = -1;
+  int f = -1;
+  int b = -1;
+};
+
+// Colour step 2: each parameter by its kind; a later one of a kind wins.
+ColourCodes SortParameters(const std::array<int, 3>& parameters) {
+  ColourCodes codes;
+  for (int value : parameters) {
+    if (value == 0 || value == 1) {
+      codes.a = value;
+    } else if (value >= 30 && value <= 39) {
+      codes.f = value;
+    } else if (value >= 40) {
+      codes.b = value;
+    }
+  }
+  return codes;
+}
+
+void Interpreter::Colour() {
+  // 1-2. Parameters by position, sorted by kind.
+  ColourCodes c = SortParameters(ColourParameters(sequence_));
+  // 3. An attribute alone brings back the remembered colours.
+  if (c.f == -1 && c.b == -1 && c.a >= 0) {
+    c.f = state_.ansiForeground;
+    c.b = state_.ansiBackground;
+  }
+  // 4. No attribute keeps the remembered one.
+  if (c.a == -1) c.a = state_.ansiAttribute;
+  // 5. All zero is the reset: light grey on black.
+  if (c.a == 0 && c.f == 0 && c.b == 0) {
+    console_.SetColour(7, 0);
+    state_.ansiAttribute = state_.ansiForeground = state_.ansiBackground = 0;
+    return;
+  }
+  // 6-7. ANSI codes to PC colour numbers; unknown codes give 0.
+  int foreground = 0;
+  if (c.f >= 30 && c.f <= 37) {
+    foreground = kPcColour[static_cast<std::size_t>(c.f - 30)] + (c.a == 1 ? 8 : 0);
+  }
+  const int background = c.b >= 40 && c.b <= 47 ? kPcColour[static_cast<std::size_t>(c.b - 40)] : 0;
+  // 8. Set what the sequence named.
+  if (c.f >= 0) console_.SetForeground(foreground);
+  if (c.b >= 0) console_.SetBackground(background);
+  // 9. Remember the codes, -1 included.
+  state_.ansiAttribute = static_cast<std::int16_t>(c.a);
+  state_.ansiForeground = static_cast<std::int16_t>(c.f);
+  state_.ansiBackground = static_cast<std::int16_t>(c.b);
+}
+
+}  // namespace
+
+int ReadParameter(std::string_view bytes) {
+  const auto isDigit = [&bytes](std::size_t at) {
+    return at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9';
+  };
+  std::size_t i = 0;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  double sign = 1;
+  if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) {
+    if (bytes[i] == '-') sign = -1;
+    ++i;
+  }
+  double value = 0;
+  for (; isDigit(i); ++i) value = value * 10 + (bytes[i] - '0');
+  if (i < bytes.size() && bytes[i] == '.') {
+    double scale = 0.1;
+    for (++i; isDigit(i); ++i, scale /= 10) value += (bytes[i] - '0') * scale;
+  }
+  // The default rounding mode rounds halves to even.
+  return static_cast<int>(std::nearbyint(sign * value));
+}
+
+void InterpretAnsi(platform::Console& console, DoorState& state, std::string_view text,
+                   const std::function<void()>& beforeByte) {
+  // Printing scrolls rows 1 to 24 only, and a cursor left on the status line
+  // goes back to the text area, so nothing here ever writes on row 25.
+  console.SetTextArea(kTextAreaRows);
+  if (console.Row() > kTextAreaRows) console.SetCursor(kTextAreaRows, console.Column());
+
+  Interpreter interpreter(console, state);
+  for (unsigned char c : text) {
+    if (beforeByte) beforeByte();
+    interpreter.Feed(c);
+  }
+}
+
+void ShowLocal(Door& door, std::string_view text) {
+  InterpretAnsi(door.host.console, door.state, text, [&door] {
+    if (door.state.remotePort > 0 && door.port.CarrierLost()) EndRun(door);
+  });
+}
