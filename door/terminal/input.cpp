@@ -1,1 +1,230 @@
-// Not written yet.
+// Key and line input from the caller and the local keyboard in one polling
+// loop, the sysop's chat, and the idle and carrier watchdogs of both waits.
+#include "door/terminal/input.h"
+
+#include <algorithm>
+#include <string>
+
+#include "door/run_end.h"
+#include "door/terminal/ansi_sequences.h"
+#include "door/terminal/colour_output.h"
+
+namespace {
+
+constexpr char kBackspace = '\b';
+constexpr char kCarriageReturn = '\r';
+constexpr char kTab = '\t';
+constexpr char kCtrlT = '\x14';
+constexpr char kDelete = '\x7f';
+// The block cursor and a backspace, so the terminal's cursor rests on it.
+constexpr std::string_view kCursorBlock = "\xde\b";
+// The shortest sleep of a pass, so rounding can never make a wait of nothing.
+constexpr double kShortestWait = 0.001;
+// GetKey ends only once the idle time is past the limit: it sleeps a little
+// beyond the limit so that its next pass sees it.
+constexpr double kPastLimit = 0.05;
+
+bool RemoteCarrierLost(Door& door) {
+  return door.state.remotePort > 0 && door.port.CarrierLost();
+}
+
+void EndIfRemoteCarrierLost(Door& door) {
+  if (RemoteCarrierLost(door)) EndRun(door);
+}
+
+// Blank over the block, back two, and the block one column to the left.
+void EraseOne(Door& door) {
+  Send(door, " \b\b \b");
+  Send(door, kCursorBlock);
+}
+
+// InputLine steps 3 and 4: waits until the local keyboard or the caller has
+// something and returns it as one input unit.
+Text WaitForUnit(Door& door, const IdleClock& idle) {
+  Text key;
+  while (true) {
+    const double elapsed = IdleElapsed(door, idle);
+    if (elapsed >= kIdleLimitSeconds) EndRun(door);
+    key = door.host.keyboard.ReadKey();
+    if (!key.empty()) return key;
+    EndIfRemoteCarrierLost(door);
+    if (door.port.CharsWaiting()) break;
+    WaitForInput(door, std::max(kIdleLimitSeconds - elapsed, kShortestWait));
+  }
+  // Everything the caller's side holds at this moment is one unit.
+  Text unit;
+  while (door.port.CharsWaiting()) {
+    unit.push_back(static_cast<char>(door.port.ReadChar()));
+    EndIfRemoteCarrierLost(door);
+  }
+  return unit;
+}
+
+// InputLine step 7: empty units, units that start with a control byte (an
+// arrow key's ESC sequence among them) and a lone 1Fh or DEL are not text.
+bool IsIgnored(std::string_view unit) {
+  if (unit.empty() || unit == "\x1f" || unit == "\x7f") return true;
+  return static_cast<unsigned char>(unit.front()) < 0x1f;
+}
+
+}  // namespace
+
+bool IsErase(unsigned char byte) {
+  return byte == kBackspace || byte == kDelete;
+}
+
+bool IsEnter(std::string_view unit) {
+  if (unit.empty() || unit.front() != kCarriageReturn) return false;
+  return std::all_of(unit.begin() + 1, unit.end(), [](char c) { return c == '\n' || c == '\0'; });
+}
+
+Text PrintableBytes(std::string_view unit) {
+  Text printable;
+  for (char c : unit) {
+    if (static_cast<unsigned char>(c) >= 0x20 && c != kDelete) printable.push_back(c);
+  }
+  return printable;
+}
+
+void DrawInputField(Door& door, int width) {
+  const std::size_t columns = static_cast<std::size_t>(std::max(width, 0));
+  // 1. Bright white on red.
+  SetColour(door, 15, 4, /*buildOnly=*/false);
+  // 2. The bar, then back to its start.
+  Send(door, Text(columns, ' ') + Text(columns, kBackspace));
+}
+
+Text InputLine(Door& door, std::int16_t maxLength) {
+  // 1. An empty line; what the caller typed ahead is discarded.
+  Text line;
+  door.port.PurgeInput();
+  Send(door, kCursorBlock);
+  while (true) {
+    // 2-4. A fresh idle clock for every unit.
+    const IdleClock idle = StartIdleClock(door);
+    const Text unit = WaitForUnit(door, idle);
+    // 5. Every backspace in the unit erases one byte of the line.
+    for (unsigned char byte : unit) {
+      EndIfRemoteCarrierLost(door);
+      if (IsErase(byte) && !line.empty()) {
+        EraseOne(door);
+        line.pop_back();
+      }
+    }
+    // 6. Enter: a blank replaces the block and the line is done.
+    if (IsEnter(unit)) {
+      Send(door, " \b");
+      return line;
+    }
+    // 7. Only the unit's printable bytes may reach the line, never a control
+    // byte that would act on every later caller's terminal.
+    if (IsIgnored(unit)) continue;
+    const Text text = PrintableBytes(unit);
+    if (text.empty()) continue;
+    // 8. A lost caller ends the run.
+    EndIfRemoteCarrierLost(door);
+    // 9. Echo as typed on both screens (colour codes stay visible) while the
+    // line has room; a unit arriving at m - 1 bytes is still taken whole.
+    if (line.size() < static_cast<std::size_t>(std::max<int>(maxLength, 0))) {
+      door.port.SendString(text);
+      door.host.console.Print(text);
+      line += text;
+      Send(door, kCursorBlock);
+    }
+    // 10. Next unit.
+  }
+}
+
+namespace {
+
+constexpr std::int16_t kChatRunning = 2;
+constexpr std::int16_t kChatAllowed = 1;
+
+enum class KeyWait { kInput, kChatEnded };
+
+// GetKey step 2: waits for a key from either side, starting and ending the
+// sysop's chat on the local Ctrl-T while a chat is allowed.
+KeyWait WaitForKey(Door& door, const IdleClock& idle, Text& key) {
+  DoorState& state = door.state;
+  while (true) {
+    // 2.1 Idle past the limit ends the run.
+    const double elapsed = IdleElapsed(door, idle);
+    if (elapsed > kIdleLimitSeconds) EndRun(door);
+    // 2.2 A lost carrier leaves the wait (the run ends just after it).
+    if (door.port.CarrierLost()) return KeyWait::kInput;
+    // 2.3-2.4 The local key; the sysop's Ctrl-T starts or ends a chat.
+    key = door.host.keyboard.ReadKey();
+    if (key.size() == 1 && key.front() == kCtrlT) {
+      if (state.chatState == kChatRunning) {
+        state.chatState = kChatAllowed;
+        return KeyWait::kChatEnded;
+      }
+      if (state.chatState == kChatAllowed) {
+        state.chatState = kChatRunning;
+        Send(door, "\r\n\r\n`%     `%SYSOP is here!!\r\n\r\n");
+      }
+    }
+    // 2.5 The sysop types in light red.
+    if (!key.empty()) {
+      if (state.chatState == kChatRunning) SetColour(door, 12, 0, /*buildOnly=*/false);
+      return KeyWait::kInput;
+    }
+    // 2.6 The caller types in light green.
+    if (door.port.CharsWaiting()) {
+      if (state.chatState == kChatRunning) SetColour(door, 10, 0, /*buildOnly=*/false);
+      return KeyWait::kInput;
+    }
+    WaitForInput(door, kIdleLimitSeconds - elapsed + kPastLimit);
+  }
+}
+
+// GetKey step 5: printable keys (and TAB in a chat) are shown on both screens;
+// SendText rewrites the key, so a lone back-quote becomes empty. DEL is no
+// printable key: in a chat it erases as BS does.
+void EchoKey(Door& door, Text& key) {
+  const bool chat = door.state.chatState == kChatRunning;
+  const bool single = key.size() == 1;
+  const auto byte = single ? static_cast<unsigned char>(key.front()) : 0;
+  const bool printable = single && byte >= 0x20 && byte != kDelete;
+  if (!printable && !(chat && single && byte == kTab)) return;
+  SendText(door, key);
+  if (chat) Send(door, kCursorBlock);
+}
+
+// GetKey step 7: a blank from column 60 on, any key from column 78 on and
+// Enter start a new chat line.
+void WrapChatLine(Door& door, const Text& key) {
+  const int column = door.host.console.Column();
+  if ((column >= 60 && key == " ") || column >= 78 || IsEnter(key)) {
+    Send(door, " \r\n\xde\b");
+  }
+}
+
+}  // namespace
+
+Text GetKey(Door& door) {
+  DoorState& state = door.state;
+  while (true) {
+    // 1. No key yet, and a fresh idle clock (for each key of a chat, too).
+    Text key;
+    const IdleClock idle = StartIdleClock(door);
+    // 2. Wait for a key; the sysop's second Ctrl-T ends the chat.
+    if (WaitForKey(door, idle, key) == KeyWait::kChatEnded) return "?";
+    // 3. A lost caller ends the run.
+    EndIfRemoteCarrierLost(door);
+    // 4. The caller's byte wins over a local key of the same pass.
+    if (door.port.CharsWaiting()) key = Text(1, static_cast<char>(door.port.ReadChar()));
+    // 5. Echo.
+    EchoKey(door, key);
+    // 6. A backspace in a chat erases one character.
+    if (state.chatState == kChatRunning && key.size() == 1 &&
+        IsErase(static_cast<unsigned char>(key.front()))) {
+      key = " \b\b\xde\b";
+      SendText(door, key);
+    }
+    // 8. Outside a chat the key is the answer.
+    if (state.chatState != kChatRunning) return key;
+    // 7. In a chat the line may wrap, and the chat goes on.
+    WrapChatLine(door, key);
+  }
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/text.h"
 #include "door/door.h"
@@ -18,3 +19,11 @@ Text InputLine(Door& door, std::int16_t maxLength);
 // chatState is 1 the sysop's Ctrl-T starts a chat; a second Ctrl-T ends it and
 // GetKey returns "?". Ends the run on carrier loss and when idle too long.
 Text GetKey(Door& door);
+
+// What the line editor makes of the input units it reads (pure, for tests):
+// DEL (7Fh) is a backspace as BS is, a CR followed only by LF or NUL bytes is
+// Enter, and the bytes a unit may put on the wall are those from 20h on
+// except DEL.
+bool IsErase(unsigned char byte);
+bool IsEnter(std::string_view unit);
+Text PrintableBytes(std::string_view unit);
