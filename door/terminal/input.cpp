@@ -41,11 +41,10 @@ void EraseOne(Door& door) {
 // InputLine steps 3 and 4: waits until the local keyboard or the caller has
 // something and returns it as one input unit.
 Text WaitForUnit(Door& door, const IdleClock& idle) {
-  Text key;
   while (true) {
     const double elapsed = IdleElapsed(door, idle);
     if (elapsed >= kIdleLimitSeconds) EndRun(door);
-    key = door.host.keyboard.ReadKey();
+    Text key = door.host.keyboard.ReadKey();
     if (!key.empty()) return key;
     EndIfRemoteCarrierLost(door);
     if (door.port.CharsWaiting()) break;
