@@ -1,1 +1,156 @@
-// Not written yet.
+// The number rule: a text read as a number the way both programs read the
+// numbers in their configuration files, their drop files and typed answers.
+#include "common/number_rule.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+// The largest exponent kept while reading; anything beyond is out of every
+// range anyway, and the cap keeps the sums below from overflowing.
+constexpr long kExponentCap = 99'999;
+
+// The characters the rule looks at: blanks, tabs, CR and LF dropped wherever
+// they stand, and lower-case letters turned to upper case.
+std::string Significant(std::string_view text) {
+  std::string chars;
+  for (char byte : text) {
+    if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n') continue;
+    chars.push_back(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte);
+  }
+  return chars;
+}
+
+bool IsDecimalDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The value of one digit in the given radix, or -1 when it is none.
+int DigitValue(char c, int radix) {
+  int value = -1;
+  if (IsDecimalDigit(c)) value = c - '0';
+  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  return value < radix ? value : -1;
+}
+
+// A whole number after &H or &O, read up to the first character that is no
+// digit of its radix.
+double RadixValue(std::string_view digits, int radix) {
+  double value = 0;
+  for (char c : digits) {
+    const int digit = DigitValue(c, radix);
+    if (digit < 0) break;
+    value = value * radix + digit;
+  }
+  return value;
+}
+
+// The pieces of a decimal number, as far as the text forms one.
+struct DecimalParts {
+  bool negative = false;
+  std::string integerDigits;
+  std::string fractionDigits;
+  long exponent = 0;
+};
+
+// Appends the digits from `pos` on to `digits`; gives the position after them.
+std::size_t TakeDigits(std::string_view chars, std::size_t pos, std::string& digits) {
+  while (pos < chars.size() && IsDecimalDigit(chars[pos])) digits.push_back(chars[pos++]);
+  return pos;
+}
+
+// Reads "E" or "D", an optional sign and digits; 0 when no digits follow.
+long ReadExponent(std::string_view chars, std::size_t pos) {
+  if (pos >= chars.size() || (chars[pos] != 'E' && chars[pos] != 'D')) return 0;
+  ++pos;
+  const bool negative = pos < chars.size() && chars[pos] == '-';
+  if (pos < chars.size() && (chars[pos] == '-' || chars[pos] == '+')) ++pos;
+  long exponent = 0;
+  for (; pos < chars.size() && IsDecimalDigit(chars[pos]); ++pos) {
+    exponent = std::min(exponent * 10 + (chars[pos] - '0'), kExponentCap);
+  }
+  return negative ? -exponent : exponent;
+}
+
+// Sign, digits, point and digits, exponent: each read as far as it goes.
+DecimalParts ReadDecimal(std::string_view chars) {
+  DecimalParts parts;
+  std::size_t pos = 0;
+  if (pos < chars.size() && (chars[pos] == '+' || chars[pos] == '-')) {
+    parts.negative = chars[pos] == '-';
+    ++pos;
+  }
+  pos = TakeDigits(chars, pos, parts.integerDigits);
+  if (pos < chars.size() && chars[pos] == '.')
+    pos = TakeDigits(chars, pos + 1, parts.fractionDigits);
+  if (!parts.integerDigits.empty() || !parts.fractionDigits.empty()) {
+    parts.exponent = ReadExponent(chars, pos);
+  }
+  return parts;
+}
+
+// Whether a number too large or too small for a double is too large: its
+// first significant digit stands above the units.
+bool Overflows(const DecimalParts& parts) {
+  const std::size_t integerStart = parts.integerDigits.find_first_not_of('0');
+  if (integerStart != std::string::npos) {
+    return static_cast<long>(parts.integerDigits.size() - integerStart) + parts.exponent > 0;
+  }
+  const std::size_t fractionStart = parts.fractionDigits.find_first_not_of('0');
+  if (fractionStart == std::string::npos) return false;
+  return parts.exponent - static_cast<long>(fractionStart) > 0;
+}
+
+double DecimalValue(const DecimalParts& parts) {
+  if (parts.integerDigits.empty() && parts.fractionDigits.empty()) return 0;
+  const std::string number = (parts.negative ? "-0" : "0") + parts.integerDigits + "." +
+                             parts.fractionDigits + "e" + std::to_string(parts.exponent);
+  double value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    value = Overflows(parts) ? std::numeric_limits<double>::infinity() : 0.0;
+    if (parts.negative) value = -value;
+  }
+  return value;
+}
+
+// Rounds and gives the result when it lies within the integer type's range.
+template <typename Integer>
+std::optional<Integer> ToInteger(std::string_view text) {
+  const double rounded = RoundHalfEven(NumberValue(text));
+  if (!(rounded >= static_cast<double>(std::numeric_limits<Integer>::min()) &&
+        rounded <= static_cast<double>(std::numeric_limits<Integer>::max()))) {
+    return std::nullopt;
+  }
+  return static_cast<Integer>(rounded);
+}
+
+}  // namespace
+
+double NumberValue(std::string_view text) {
+  const std::string chars = Significant(text);
+  if (chars.starts_with("&H")) return RadixValue(std::string_view(chars).substr(2), 16);
+  if (chars.starts_with("&O")) return RadixValue(std::string_view(chars).substr(2), 8);
+  return DecimalValue(ReadDecimal(chars));
+}
+
+double RoundHalfEven(double value) {
+  if (!std::isfinite(value)) return value;
+  const double below = std::floor(value);
+  const double fraction = value - below;
+  if (fraction < 0.5) return below;
+  if (fraction > 0.5) return below + 1;
+  return std::fmod(below, 2.0) == 0 ? below : below + 1;
+}
+
+std::optional<std::int16_t> ToInteger16(std::string_view text) {
+  return ToInteger<std::int16_t>(text);
+}
+
+std::optional<std::int32_t> ToInteger32(std::string_view text) {
+  return ToInteger<std::int32_t>(text);
+}

@@ -8,6 +8,8 @@ using Text = std::string;
 
 // Removes trailing blanks (20h) only: zero bytes and other bytes stay.
 Text TrimTrailingBlanks(std::string_view text);
+// Removes leading blanks (20h) only.
+Text TrimLeadingBlanks(std::string_view text);
 // Removes leading and trailing blanks (20h).
 Text TrimBlanks(std::string_view text);
 // Turns the letters a to z into A to Z; every other byte stays.
