@@ -1,1 +1,163 @@
-// Not written yet.
+// Reading and writing the link file (twelve text lines) and the main
+// configuration file (80-byte records).
+#include "common/link_file.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/node_files.h"
+#include "common/number_rule.h"
+
+namespace {
+
+// The stage messages of the door's reading: each names the step under way.
+constexpr std::string_view kStageOpen = "Unknown";
+constexpr std::string_view kStageLines = "Not all 10 lines in LINKTO";
+constexpr std::string_view kStageModem = "L:2";
+
+// Line `number` of the link file, counted from 1.
+const Text& Line(const LinkFile& lines, int number) {
+  return lines[static_cast<std::size_t>(number - 1)];
+}
+
+// Converts a line by the number rule into a 16-bit setting; false when the
+// value lies outside the 16-bit range.
+bool TakeSetting(const Text& line, std::int16_t& setting) {
+  const std::optional<std::int16_t> value = ToInteger16(line);
+  if (!value) return false;
+  setting = *value;
+  return true;
+}
+
+// The door's second step: the twelve lines, the switches of lines 12, 11 and
+// 9, and the five field maps.
+bool TakeLinesAndMaps(const std::vector<Text>& fileLines, LinkFileReading& reading) {
+  if (fileLines.size() < static_cast<std::size_t>(kLinkFileLines)) return false;
+  std::copy_n(fileLines.begin(), kLinkFileLines, reading.lines.begin());
+  LinkSettings& settings = reading.settings;
+  if (!TakeSetting(Line(reading.lines, 12), settings.useFossil)) return false;
+  if (!TakeSetting(Line(reading.lines, 11), settings.releaseOnExit)) return false;
+  if (!TakeSetting(Line(reading.lines, 9), settings.flowControl)) return false;
+  for (int map = 0; map < kFieldMapLines; ++map) {
+    const std::optional<FieldMap> split = SplitFieldMap(Line(reading.lines, map + 2));
+    if (!split) return false;
+    reading.maps[static_cast<std::size_t>(map)] = *split;
+  }
+  return true;
+}
+
+// The door's third step: parity, data bits and stop bits from line 7 (read in
+// upper case, a missing character counting as none), the IRQ from line 8.
+bool TakeModemSetup(LinkFileReading& reading) {
+  const Text modem = UpperCase(Line(reading.lines, 7));
+  LinkSettings& settings = reading.settings;
+  const char parityLetter = modem.empty() ? '\0' : modem[0];
+  settings.parity = parityLetter == 'E' ? 2 : parityLetter == 'O' ? 1 : 0;
+  settings.dataBits = modem.size() > 1 && modem[1] == '7' ? 7 : 8;
+  settings.stopBits = 0;
+  if (modem.size() > 2 && !TakeSetting(modem.substr(2, 1), settings.stopBits)) return false;
+  if (!TakeSetting(Line(reading.lines, 8), settings.portIrq)) return false;
+  settings.lockedPort = Line(reading.lines, 10);
+  return true;
+}
+
+LinkFileReading Failed(LinkFileReading reading, std::string_view stage) {
+  reading.failedStage = Text(stage);
+  return reading;
+}
+
+std::uint64_t RecordOffset(std::size_t record) {
+  return (record - 1) * kRecordSize;
+}
+
+// Every byte of a record file; a missing file is created, empty.
+platform::FileResult<Text> ReadWholeRecordFile(platform::FileSystem& files, const Text& fileName) {
+  auto opened = files.OpenRecordFile(fileName);
+  if (!opened.ok()) return {{}, opened.error};
+  const platform::FileResult<std::uint64_t> size = opened.value->Size();
+  if (!size.ok()) return {{}, size.error};
+  return opened.value->Read(0, static_cast<std::size_t>(size.value));
+}
+
+// Puts `text` as record `record` (from 1) into a file's bytes, growing them
+// with zero bytes when the file was shorter.
+void PutRecord(Text& bytes, std::size_t record, std::string_view text) {
+  const auto offset = static_cast<std::size_t>(RecordOffset(record));
+  if (bytes.size() < offset + kRecordSize) bytes.resize(offset + kRecordSize, '\0');
+  bytes.replace(offset, kRecordSize, AsRecord(text));
+}
+
+}  // namespace
+
+std::optional<FieldMap> SplitFieldMap(std::string_view map) {
+  // The groups stand at characters 1-2, 4-5 and 7-8; a group the text does
+  // not reach reads as empty, so as 0.
+  const auto group = [map](std::size_t start) {
+    return start < map.size() ? ToInteger16(map.substr(start, 2)) : std::optional<std::int16_t>(0);
+  };
+  const std::optional<std::int16_t> line = group(0), column = group(3), width = group(6);
+  if (!line || !column || !width) return std::nullopt;
+  return FieldMap{*line, *column, *width};
+}
+
+LinkFileReading ReadLinkFile(platform::FileSystem& files, int node) {
+  LinkFileReading reading;
+  // 1. Open the node's link file.
+  const platform::FileResult<std::vector<Text>> fileLines = files.ReadTextLines(LinkFileName(node));
+  if (!fileLines.ok()) return Failed(std::move(reading), kStageOpen);
+  // 2. Read its twelve lines, convert lines 12, 11 and 9, split lines 2 to 6.
+  if (!TakeLinesAndMaps(fileLines.value, reading)) return Failed(std::move(reading), kStageLines);
+  // 3. Take the modem setup from line 7 and the IRQ from line 8.
+  if (!TakeModemSetup(reading)) return Failed(std::move(reading), kStageModem);
+  return reading;
+}
+
+platform::FileResult<LinkFile> ReadLinkItems(platform::FileSystem& files, const Text& fileName) {
+  const platform::FileResult<std::vector<Text>> fileLines = files.ReadTextLines(fileName);
+  if (!fileLines.ok()) return {{}, fileLines.error};
+  if (fileLines.value.size() < static_cast<std::size_t>(kLinkFileLines)) {
+    return {{}, platform::FileError::kFileError};
+  }
+  // Each line is one item, so a comma or a double quote in a value stays in
+  // it and no later value moves onto another setting.
+  LinkFile items;
+  for (std::size_t i = 0; i < items.size(); ++i) items[i] = TrimLeadingBlanks(fileLines.value[i]);
+  return {items};
+}
+
+platform::FileError WriteLinkFile(platform::FileSystem& files, const Text& fileName,
+                                  const LinkFile& lines) {
+  Text bytes;
+  for (const Text& line : lines) bytes += line + "\r\n";
+  return files.ReplaceFile(fileName, bytes);
+}
+
+platform::FileResult<std::vector<Text>> ReadMainRecords(platform::FileSystem& files,
+                                                        const Text& fileName, int count) {
+  auto opened = files.OpenRecordFile(fileName);
+  if (!opened.ok()) return {{}, opened.error};
+  std::vector<Text> records;
+  for (int record = 1; record <= count; ++record) {
+    const platform::FileResult<std::string> bytes =
+        opened.value->Read(RecordOffset(static_cast<std::size_t>(record)), kRecordSize);
+    if (!bytes.ok()) return {{}, bytes.error};
+    records.push_back(TrimTrailingBlanks(bytes.value));
+  }
+  return {records};
+}
+
+platform::FileError WriteMainRecords(platform::FileSystem& files, const Text& fileName,
+                                     const std::vector<Text>& records) {
+  // The new file is built whole from the old one with the records patched in,
+  // and then replaces it, so an interrupted write leaves one or the other.
+  platform::FileResult<Text> bytes = ReadWholeRecordFile(files, fileName);
+  if (!bytes.ok()) return bytes.error;
+  for (std::size_t i = 0; i < records.size(); ++i) PutRecord(bytes.value, i + 1, records[i]);
+  return files.ReplaceFile(fileName, bytes.value);
+}
+
+Text AsRecord(std::string_view text) {
+  Text record(text.substr(0, kRecordSize));
+  record.resize(kRecordSize, ' ');
+  return record;
+}

@@ -12,6 +12,7 @@
 
 inline constexpr int kLinkFileLines = 12;
 inline constexpr std::size_t kRecordSize = 80;
+inline constexpr int kFieldMapLines = 5;  // lines 2 to 6
 
 using LinkFile = std::array<Text, kLinkFileLines>;  // lines 1 to 12 as [0] to [11]
 
@@ -38,8 +39,10 @@ struct LinkSettings {
 };
 
 struct LinkFileReading {
-  LinkFile lines;
+  LinkFile lines;  // as far as they were read
   LinkSettings settings;
+  // The field maps of lines 2 to 6: name, port, minutes left, graphics, speed.
+  std::array<FieldMap, kFieldMapLines> maps;
   // The stage message of the step that failed; nothing when all went well.
   std::optional<Text> failedStage;
 };
