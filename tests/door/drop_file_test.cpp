@@ -58,7 +58,20 @@ TEST(ReadCallerInfo, EachFailedStepEndsWithItsStageMessage) {
       {"drop file too short",
        [](auto& fs) { fs.files["DOOR.SYS"] = Lines({"COM0:", "38400"}); }, "ErrPars DOOR.SYS."},
       {"port out of range",
-       [](auto& fs) { fs.files["DOOR.SYS"] = Lines(DoorSys("COM99999")); }, "ErrPars DOOR.SYS."},
+       [](auto& fs) {
+         auto lines = DoorSysLink();
+         lines[2] = "01 01 08";
+         fs.files["LINKTO.BBS"] = Lines(lines);
+         fs.files["DOOR.SYS"] = Lines(DoorSys("99999"));
+       },
+       "ErrPars DOOR.SYS."},
+      {"negative width",
+       [](auto& fs) {
+         auto lines = DoorSysLink();
+         lines[1] = "10 01 -1";
+         fs.files["LINKTO.BBS"] = Lines(lines);
+       },
+       "ErrPars DOOR.SYS."},
       {"empty drop file", [](auto& fs) { fs.files["DOOR.SYS"] = ""; }, "ErrPars DOOR.SYS."},
   };
   for (const Case& c : cases) {

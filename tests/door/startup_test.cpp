@@ -21,7 +21,9 @@ TEST(NodeFromCommandLine, ReadsTheTwoCharactersAfterTheFirstN) {
     SCOPED_TRACE(c.line);
     const auto node = NodeFromCommandLine(c.line);
     ASSERT_EQ(node.has_value(), c.node.has_value());
-    if (node) EXPECT_EQ(*node, *c.node);
+    if (node) {
+      EXPECT_EQ(*node, *c.node);
+    }
   }
 }
 

@@ -117,8 +117,11 @@ TEST(Visit, RecordsPastSixteenAreKeptAndAShortWallGrows) {
     EXPECT_EQ(f.Visit(), 0);
     ASSERT_EQ(f.Wall().size(), std::max<std::size_t>(records, 16) * 80);
     EXPECT_EQ(f.Wall().substr(0, 80), Record("r3"));
-    if (records == 5) EXPECT_EQ(f.Wall().substr(3 * 80, 80), Zeros(1));
-    if (records == 20) EXPECT_EQ(f.Wall().substr(16 * 80), wall.substr(16 * 80));
+    if (records == 5) {
+      EXPECT_EQ(f.Wall().substr(3 * 80, 80), Zeros(1));
+    } else {
+      EXPECT_EQ(f.Wall().substr(16 * 80), wall.substr(16 * 80));
+    }
   }
 }
 
