@@ -62,6 +62,12 @@ void BlankMarker(platform::Console& console, int row, int column) {
   console.Print(" ");
 }
 
+// The item a key's letter names (A or a is 1); 0 for no key.
+int LetterItem(const std::string& key) {
+  if (key.empty()) return 0;
+  return static_cast<unsigned char>(UpperCase(key.substr(key.size() - 1))[0]) - 64;
+}
+
 bool IsTypedCharacter(const std::string& key) {
   return key.size() == 1 && static_cast<unsigned char>(key[0]) >= kBlank && key[0] != kDelete;
 }
@@ -123,10 +129,8 @@ int ChooseItem(Setup& setup, int count, int topRow) {
     // 6. Enter or a blank takes the current item.
     if (code == kEnter || code == kBlank) return current;
     // 7. A letter takes its item: A is 1, B is 2, and so on.
-    if (!key.empty()) {
-      const int letter = static_cast<unsigned char>(UpperCase(key.substr(key.size() - 1))[0]) - 64;
-      if (letter >= 1 && letter <= count) return letter;
-    }
+    const int letter = LetterItem(key);
+    if (letter >= 1 && letter <= count) return letter;
     // 8 to 11. The arrows move the marker round; Esc gives 0.
     if (code == kUp) {
       BlankMarker(console, topRow + current, markerColumn);
