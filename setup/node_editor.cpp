@@ -21,6 +21,7 @@ constexpr int kLegendRow = 21;
 constexpr int kPromptRow = 23;
 constexpr int kCommandColumn = 7;
 constexpr std::size_t kLongestCommand = 3;
+constexpr std::size_t kLongestEntryAnswer = 3;
 constexpr std::size_t kLongestNodeAnswer = 2;
 constexpr double kLastNode = 99;
 
@@ -335,7 +336,7 @@ void EditNodeConfiguration(Setup& setup) {
   // 2 and 3. Which node; a long or out-of-range answer returns to the menu.
   console.SetForeground(12);
   console.Print("  View/Edit configuration of which existing Node? (0-99): ");
-  const std::optional<double> value = AskNodeValue(setup, kLongestCommand);
+  const std::optional<double> value = AskNodeValue(setup, kLongestEntryAnswer);
   if (!value) return;
   // 4. Its files, then its page and the commands.
   if (!LoadNode(editor, *value)) return;
