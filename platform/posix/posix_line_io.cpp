@@ -1,0 +1,137 @@
+#include "platform/posix/posix_line_io.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/posix/signals.h"
+
+namespace platform::posix {
+
+namespace {
+
+// Small enough that a write after POLLOUT does not block on a pipe (it takes
+// at least this much at once); a terminal with less room takes a part and
+// waits briefly for the rest, and a signal ends that wait with a short count.
+constexpr std::size_t kWriteChunk = 512;
+constexpr std::size_t kReadChunk = 512;
+// How long a full line is waited on before its carrier is looked at again
+// (a serial device's DCD does not wake poll()).
+constexpr int kWritableWaitMs = 1000;
+
+constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+
+// What `fd` reports for `events` right now, without waiting.
+short PollNow(int fd, short events) {
+  pollfd entry{fd, events, 0};
+  if (poll(&entry, 1, 0) <= 0) return 0;
+  return entry.revents;
+}
+
+bool Retryable(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+}  // namespace
+
+DescriptorLine::DescriptorLine(PollRegistry& registry, int readFd, int writeFd)
+    : registry_(registry), readFd_(readFd), writeFd_(writeFd) {
+  registry_.Watch(readFd_);
+}
+
+DescriptorLine::~DescriptorLine() {
+  registry_.Unwatch(readFd_);
+}
+
+bool DescriptorLine::HasInput() {
+  if (next_ < buffer_.size()) return true;
+  if (lost_) return false;
+  const short ready = PollNow(readFd_, POLLIN);
+  if (ready & POLLIN) return Fill();
+  if (ready & kGone) lost_ = true;
+  return false;
+}
+
+int DescriptorLine::ReadByte() {
+  if (!HasInput()) return -1;
+  return static_cast<unsigned char>(buffer_[next_++]);
+}
+
+// Reads what the descriptor has now; only called when poll() said readable,
+// so the read returns at once even on a shared blocking descriptor.
+bool DescriptorLine::Fill() {
+  char chunk[kReadChunk];
+  const ssize_t count = read(readFd_, chunk, sizeof chunk);
+  if (count > 0) {
+    buffer_.erase(0, next_);
+    next_ = 0;
+    buffer_.append(chunk, static_cast<std::size_t>(count));
+    return true;
+  }
+  // End of input, or an error such as EIO from a closed pty: the caller left.
+  if (count == 0 || !Retryable(errno)) lost_ = true;
+  return false;
+}
+
+bool DescriptorLine::HungUp() {
+  if (lost_) return true;
+  const short ready = PollNow(readFd_, POLLIN);
+  if (ready & POLLNVAL) {
+    lost_ = true;
+  } else if (ready & (POLLHUP | POLLERR)) {
+    // Bytes the caller sent before leaving are kept; once none are left the
+    // read finds the end and the carrier is lost.
+    if (ready & POLLIN) {
+      Fill();
+    } else {
+      lost_ = true;
+    }
+  }
+  return lost_;
+}
+
+bool DescriptorLine::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (CarrierLost() || StopSignalled() || HangUpSignalled()) return false;
+    if (!WaitWritable()) continue;
+    const ssize_t count = write(writeFd_, bytes.data(), std::min(bytes.size(), kWriteChunk));
+    if (count > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(count));
+    } else if (count < 0 && !Retryable(errno)) {
+      lost_ = true;  // EPIPE, EIO: nobody is reading any more
+    }
+  }
+  return true;
+}
+
+// Sleeps until the write side takes bytes, a signal arrives, or a second has
+// passed; true only when a write may go ahead without blocking. A write side
+// that is gone marks the carrier lost.
+bool DescriptorLine::WaitWritable() {
+  pollfd entries[2] = {{writeFd_, POLLOUT, 0}, {SignalPipe(), POLLIN, 0}};
+  if (poll(entries, 2, kWritableWaitMs) <= 0) return false;
+  // The flags tell what the signal meant; the pipe only had to wake us, and
+  // left full it would keep poll() from sleeping.
+  if ((entries[1].revents & POLLIN) && !StopSignalled() && !HangUpSignalled()) DrainSignalPipe();
+  if (entries[0].revents & kGone) {
+    lost_ = true;
+    return false;
+  }
+  return (entries[0].revents & POLLOUT) != 0;
+}
+
+void DescriptorLine::Purge() {
+  buffer_.clear();
+  next_ = 0;
+  if (lost_) return;
+  if (isatty(readFd_)) tcflush(readFd_, TCIFLUSH);
+  while ((PollNow(readFd_, POLLIN) & POLLIN) && Fill()) {
+    buffer_.clear();
+    next_ = 0;
+  }
+}
+
+}  // namespace platform::posix

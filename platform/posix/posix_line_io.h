@@ -1,0 +1,56 @@
+// Reading and writing a caller's bytes on a pair of descriptors without ever
+// blocking the door: every read and write waits in poll() first. Both caller
+// bindings (the BBS's connection and a serial device) build on it.
+//
+// The carrier, once found lost, stays lost: end of input, an error on either
+// side, or a hang-up reported by poll() all count as the caller being gone.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/posix/poll_registry.h"
+#include "platform/serial_line.h"
+
+namespace platform::posix {
+
+class DescriptorLine : public SerialLine {
+ public:
+  // Watches `readFd` in `registry` for as long as the line lives.
+  DescriptorLine(PollRegistry& registry, int readFd, int writeFd);
+  ~DescriptorLine() override;
+  DescriptorLine(const DescriptorLine&) = delete;
+  DescriptorLine& operator=(const DescriptorLine&) = delete;
+
+  // Bytes already read and kept, or what the descriptor has now (read at once
+  // into the buffer). A read of nothing or an error marks the carrier lost.
+  bool HasInput() override;
+  int ReadByte() override;
+  // Writes in small pieces, each after poll() said the descriptor takes
+  // bytes, sleeping there while it is full. Stops (false) when the
+  // carrier is lost or a stop or hang-up signal arrives, so a caller who
+  // stopped reading cannot hold the door.
+  bool Send(std::string_view bytes) override;
+  // Drops the kept bytes, the terminal's input queue and whatever is readable.
+  void Purge() override;
+
+ protected:
+  // Looks at the read side now for a hang-up; true once the carrier is lost.
+  bool HungUp();
+  void MarkLost() { lost_ = true; }
+  int ReadFd() const { return readFd_; }
+
+ private:
+  bool Fill();
+  bool WaitWritable();
+
+  PollRegistry& registry_;
+  int readFd_;
+  int writeFd_;
+  std::string buffer_;  // received and not yet read, from `next_` on
+  std::size_t next_ = 0;
+  bool lost_ = false;
+};
+
+}  // namespace platform::posix
