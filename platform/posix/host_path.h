@@ -1,0 +1,28 @@
+// DOS file names as host paths: drive letters and backslashes translated, and
+// names matched without regard to letter case, as DOS matched them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace platform::posix {
+
+// Turns a DOS path into a host path: a backslash separates directories and a
+// leading drive letter with its colon ("C:") stands for the root directory, so
+// "C:\NATTER\CONVERS.TXT" is "/NATTER/CONVERS.TXT" and "c:CONVERS.TXT" is
+// "/CONVERS.TXT". Native paths come back as they are. An empty name, or one
+// holding a zero byte (which would cut the name short at the host), is a bad
+// file name.
+FileResult<std::string> HostPath(std::string_view dosPath);
+
+// The host path under which an existing file answers to `hostPath`: the exact
+// name where it exists; otherwise, component by component, the one directory
+// entry that differs only in letter case ("door.sys" for "DOOR.SYS"). From the
+// first component without such a unique match on, the rest is kept as given,
+// so a new file is created under the name as given and a lookup of an
+// ambiguous name fails as not found.
+std::string MatchCase(const std::string& hostPath);
+
+}  // namespace platform::posix
