@@ -1,0 +1,35 @@
+// The file services on the host's file system: DOS path forms, names matched
+// without regard to letter case, text files read as lines, files replaced
+// whole and atomically, and record files with open-file locks.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform::posix {
+
+class PosixFileSystem : public platform::FileSystem {
+ public:
+  // Reads the file that answers to `path` whole and splits it into lines.
+  FileResult<std::vector<std::string>> ReadTextLines(const std::string& path) override;
+
+  // Writes `bytes` to a temporary file beside the old one, pushes it to the
+  // medium and renames it over the old name, which keeps its mode. A failure
+  // leaves the old file as it was and no temporary file behind.
+  FileError ReplaceFile(const std::string& path, std::string_view bytes) override;
+
+  // Opens (creating, empty, when missing) a record file for reading and
+  // writing, or for reading alone when writing is refused and the file exists.
+  // A shared or exclusive lock over the whole file belongs to the open file
+  // itself, not to the process, so closing another descriptor of the same
+  // file does not drop it; it goes when the record file is destroyed.
+  FileResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string& path,
+                                                         LockMode lock = LockMode::kNone,
+                                                         double lockWaitSeconds = 0) override;
+};
+
+}  // namespace platform::posix
