@@ -1,0 +1,259 @@
+// A caller's session: every step is non-blocking and driven by the poll loop.
+#include "tools/demo_bbs/session.h"
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <iostream>
+
+#include "tools/demo_bbs/cp437_utf8.h"
+#include "tools/demo_bbs/door_process.h"
+#include "tools/demo_bbs/visit_files.h"
+
+namespace bbs {
+
+namespace {
+
+using std::chrono::seconds;
+
+constexpr std::size_t kChunk = 4096;
+// Beyond this much waiting for one side, the other side is not read.
+constexpr std::size_t kMaxPending = 64 * 1024;
+// A caller who types no name in this time is sent away, so no node hangs.
+constexpr seconds kNameWait{120};
+// Time to deliver the last output to a caller who does not read it.
+constexpr seconds kFlushWait{10};
+// After the last output, the caller's last keys are read and dropped for a
+// moment before the close, so the close does not reset the connection and
+// throw away what was sent.
+constexpr seconds kLinger{2};
+
+bool WouldBlock() {
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+}
+
+std::string NodeText(int node) {
+  return "node " + std::to_string(node) + ": ";
+}
+
+std::string DescribeStatus(int status) {
+  if (WIFEXITED(status)) return "door exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "door killed by signal " + std::to_string(WTERMSIG(status));
+  return "door status " + std::to_string(status);
+}
+
+// Today and the time of day, as DOOR.SYS writes them.
+VisitCaller CallerNow(int node, const std::string& name, int minutesLeft) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[16];
+  char time[8];
+  std::strftime(date, sizeof date, "%m/%d/%y", &local);
+  std::strftime(time, sizeof time, "%H:%M", &local);
+  return {node, name, minutesLeft, date, time};
+}
+
+}  // namespace
+
+void LogLine(const std::string& line) {
+  std::cerr << "natterbbs: " << line << std::endl;
+}
+
+Session::Session(BbsContext& context, int socket, std::string peer, int node, Moment now)
+    : context_(context), socket_(socket), peer_(std::move(peer)), node_(node) {
+  if (node_ == 0) {
+    toCaller_ = "\r\nSorry, all " + std::to_string(context_.options.nodes) +
+                " nodes are busy. Please call again in a few minutes.\r\n";
+    BeginClosing(now);
+    return;
+  }
+  toCaller_ = TelnetGreeting() + NamePrompt::Greeting(node_, context_.options.nodes);
+  deadline_ = now + kNameWait;
+}
+
+Session::~Session() {
+  CloseSocket();
+  CloseMaster();
+}
+
+void Session::Watch(std::vector<pollfd>& fds) {
+  socketSlot_ = masterSlot_ = -1;
+  if (socket_ >= 0) {
+    short events = toCaller_.empty() ? 0 : POLLOUT;
+    if (phase_ != Phase::kInDoor || toDoor_.size() < kMaxPending) events |= POLLIN;
+    socketSlot_ = static_cast<int>(fds.size());
+    fds.push_back({socket_, events, 0});
+  }
+  if (master_ >= 0) {
+    short events = toDoor_.empty() ? 0 : POLLOUT;
+    if (toCaller_.size() < kMaxPending) events |= POLLIN;
+    masterSlot_ = static_cast<int>(fds.size());
+    fds.push_back({master_, events, 0});
+  }
+}
+
+void Session::Handle(const std::vector<pollfd>& fds, Moment now) {
+  constexpr short kReadable = POLLIN | POLLHUP | POLLERR;
+  if (socketSlot_ >= 0 && socket_ >= 0 && (fds[socketSlot_].revents & kReadable)) ReadCaller(now);
+  if (masterSlot_ >= 0 && master_ >= 0 && (fds[masterSlot_].revents & kReadable)) ReadDoor(now);
+  SendPending(now);
+  if (deadline_ && now >= *deadline_) OnDeadline(now);
+  LogEndOnce();
+}
+
+void Session::DoorExited(int status) {
+  doorRunning_ = false;
+  doorStatus_ = status;
+  LogEndOnce();
+}
+
+// The caller's bytes: telnet answers go back at once; the keys go to the
+// name prompt or to the door. After the door has ended they are dropped.
+void Session::ReadCaller(Moment now) {
+  char buffer[kChunk];
+  const ssize_t n = recv(socket_, buffer, sizeof buffer, 0);
+  if (n < 0 && WouldBlock()) return;
+  if (n <= 0) {
+    CallerGone();
+    return;
+  }
+  if (phase_ == Phase::kClosing) return;
+  std::string keys;
+  decoder_.Feed({buffer, static_cast<std::size_t>(n)}, keys, toCaller_);
+  if (phase_ == Phase::kNamePrompt) {
+    TakeNameKeys(keys, now);
+  } else {
+    toDoor_ += keys;
+  }
+}
+
+void Session::TakeNameKeys(const std::string& keys, Moment now) {
+  const NamePrompt::Step step = prompt_.Feed(keys);
+  toCaller_ += step.echo;
+  deadline_ = now + kNameWait;
+  if (!step.name) return;
+  name_ = *step.name;
+  StartVisit(now);
+  // Keys typed after Enter are the door's: they wait in its pty.
+  if (phase_ == Phase::kInDoor) toDoor_ += keys.substr(step.used);
+}
+
+// What a BBS does before it runs a door: the node's files on first use, the
+// caller's drop file, then the door on a pty of its own.
+void Session::StartVisit(Moment now) {
+  Failure failure;
+  if (!context_.prepared[static_cast<std::size_t>(node_)]) {
+    std::string kept;
+    failure = PrepareNode(context_.options.dir, node_, kept);
+    if (!kept.empty()) LogLine(NodeText(node_) + "keeping the sysop's " + kept);
+    context_.prepared[static_cast<std::size_t>(node_)] = !failure;
+  }
+  if (!failure)
+    failure =
+        WriteDropFile(context_.options.dir, CallerNow(node_, name_, context_.options.minutesLeft));
+  std::string error = failure.value_or("");
+  const std::optional<DoorProcess> door =
+      failure ? std::nullopt : StartDoor(context_.options.door, context_.options.dir, node_, error);
+  if (!door) {
+    LogLine(NodeText(node_) + error);
+    toCaller_ += "Sorry, the door cannot be opened just now. Goodbye.\r\n";
+    BeginClosing(now);
+    return;
+  }
+  master_ = door->master;
+  pid_ = door->pid;
+  doorRunning_ = true;
+  phase_ = Phase::kInDoor;
+  deadline_.reset();
+}
+
+// The door's output, CP437 and ANSI, goes to the caller as telnet data. The
+// pty reads end of file or EIO once the door has closed it: the visit is
+// over and the line is closed once the output is delivered.
+void Session::ReadDoor(Moment now) {
+  char buffer[kChunk];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n < 0 && WouldBlock()) return;
+  if (n <= 0) {
+    CloseMaster();
+    BeginClosing(now);
+    return;
+  }
+  const std::string_view output(buffer, static_cast<std::size_t>(n));
+  toCaller_ += EscapeIac(context_.options.utf8 ? Cp437ToUtf8(output) : std::string(output));
+}
+
+void Session::SendPending(Moment now) {
+  if (master_ >= 0 && !toDoor_.empty()) {
+    const ssize_t n = write(master_, toDoor_.data(), toDoor_.size());
+    if (n > 0) toDoor_.erase(0, static_cast<std::size_t>(n));
+    // A pty whose door has gone takes no more keys; its read end tells.
+    if (n < 0 && !WouldBlock()) toDoor_.clear();
+  }
+  if (socket_ >= 0 && !toCaller_.empty()) {
+    const ssize_t n = send(socket_, toCaller_.data(), toCaller_.size(), MSG_NOSIGNAL);
+    if (n > 0) toCaller_.erase(0, static_cast<std::size_t>(n));
+    if (n < 0 && !WouldBlock()) CallerGone();
+  }
+  if (phase_ == Phase::kClosing && socket_ >= 0 && toCaller_.empty() && !outputShut_) {
+    shutdown(socket_, SHUT_WR);
+    outputShut_ = true;
+    deadline_ = now + kLinger;
+  }
+}
+
+void Session::OnDeadline(Moment now) {
+  deadline_.reset();
+  if (phase_ == Phase::kNamePrompt) {
+    toCaller_ += "\r\nNo name given. Goodbye.\r\n";
+    LogLine(NodeText(node_) + peer_ + " gave no name in time");
+    BeginClosing(now);
+    SendPending(now);
+  } else if (phase_ == Phase::kClosing) {
+    CloseSocket();
+  }
+}
+
+void Session::BeginClosing(Moment now) {
+  phase_ = Phase::kClosing;
+  toDoor_.clear();
+  deadline_ = now + kFlushWait;
+}
+
+// The caller hung up (or the connection failed): the pty's master side is
+// closed, which hangs up the door's terminal, and the door ends by itself.
+void Session::CallerGone() {
+  hungUp_ = phase_ != Phase::kClosing;
+  CloseSocket();
+  CloseMaster();
+  toCaller_.clear();
+  deadline_.reset();
+}
+
+void Session::CloseSocket() {
+  if (socket_ >= 0) close(socket_);
+  socket_ = -1;
+  phase_ = Phase::kClosed;
+}
+
+void Session::CloseMaster() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+void Session::LogEndOnce() {
+  if (!Finished() || logged_ || node_ == 0) return;
+  logged_ = true;
+  if (pid_ < 0) {
+    if (hungUp_) LogLine(NodeText(node_) + peer_ + " hung up at the name prompt");
+    return;
+  }
+  LogLine(NodeText(node_) + "visit of " + name_ + " ended" +
+          (hungUp_ ? ", the caller hung up" : "") + " (" + DescribeStatus(doorStatus_) + ")");
+}
+
+}  // namespace bbs

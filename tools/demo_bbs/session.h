@@ -1,0 +1,95 @@
+// One telnet caller of the demo BBS, from connect to hang-up: the name
+// prompt, the files for the visit, the door on its pty, and the relay
+// between the connection and the door.
+#pragma once
+
+#include <poll.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/demo_bbs/name_prompt.h"
+#include "tools/demo_bbs/options.h"
+#include "tools/demo_bbs/telnet.h"
+
+namespace bbs {
+
+using SteadyClock = std::chrono::steady_clock;
+using Moment = SteadyClock::time_point;
+
+// What every session shares: the options, and which nodes have had their
+// files seen to in this run (by node number).
+struct BbsContext {
+  Options options;
+  std::vector<bool> prepared;
+};
+
+// One line on standard error, the BBS's log.
+void LogLine(const std::string& line);
+
+class Session {
+ public:
+  // A caller on `socket` (non-blocking) on `node`; node 0 means every node is
+  // busy: the caller is told so and the connection closed.
+  Session(BbsContext& context, int socket, std::string peer, int node, Moment now);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  int Node() const { return node_; }
+  pid_t DoorPid() const { return doorRunning_ ? pid_ : -1; }
+  // The connection is closed and the door has ended: the node is free.
+  bool Finished() const { return socket_ < 0 && master_ < 0 && !doorRunning_; }
+  // The next moment the session must act without input, if any.
+  std::optional<Moment> Deadline() const { return deadline_; }
+
+  // Adds the descriptors to wait on, asking for input only where the other
+  // side has room for it, and for output only where some waits.
+  void Watch(std::vector<pollfd>& fds);
+  // Acts on what poll reported for the descriptors of the last Watch, sends
+  // what is pending and acts on a deadline that has passed.
+  void Handle(const std::vector<pollfd>& fds, Moment now);
+  // The door process has been reaped with this wait status.
+  void DoorExited(int status);
+
+ private:
+  enum class Phase { kNamePrompt, kInDoor, kClosing, kClosed };
+
+  void ReadCaller(Moment now);
+  void TakeNameKeys(const std::string& keys, Moment now);
+  void StartVisit(Moment now);
+  void ReadDoor(Moment now);
+  void SendPending(Moment now);
+  void OnDeadline(Moment now);
+  void BeginClosing(Moment now);
+  void CallerGone();
+  void CloseSocket();
+  void CloseMaster();
+  void LogEndOnce();
+
+  BbsContext& context_;
+  int socket_;
+  std::string peer_;
+  int node_;
+  Phase phase_ = Phase::kNamePrompt;
+  TelnetDecoder decoder_;
+  NamePrompt prompt_;
+  std::string name_;
+  std::string toCaller_;  // telnet bytes waiting for the connection
+  std::string toDoor_;    // keys waiting for the door's pty
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool doorRunning_ = false;
+  int doorStatus_ = 0;
+  bool hungUp_ = false;      // the caller left before the BBS closed the line
+  bool outputShut_ = false;  // everything is sent and our side is shut
+  std::optional<Moment> deadline_;
+  int socketSlot_ = -1;  // where Watch put the connection in the poll set
+  int masterSlot_ = -1;
+  bool logged_ = false;
+};
+
+}  // namespace bbs
