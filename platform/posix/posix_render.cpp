@@ -1,0 +1,80 @@
+#include "platform/posix/posix_render.h"
+
+#include <array>
+
+#include "platform/posix/cp437.h"
+
+namespace platform::posix {
+
+namespace {
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to the
+// ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int ForegroundCode(int colour) {
+  return colour < 8 ? 30 + kAnsiColour[colour] : 90 + kAnsiColour[colour - 8];
+}
+
+int BackgroundCode(int colour) { return 40 + kAnsiColour[colour & 7]; }
+
+std::string CursorPosition(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+}  // namespace
+
+std::string ScreenPainter::Paint(const Screen& screen) {
+  std::string out;
+  if (!painted_) {
+    // Plain colours, then a cleared terminal with its cursor at the top left.
+    out = "\x1b[0m\x1b[H\x1b[2J";
+    row_ = 1;
+    column_ = 1;
+    foreground_ = -1;
+    background_ = -1;
+  }
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      const Cell& cell = screen.At(row, column);
+      if (painted_ && cell == last_.At(row, column)) continue;
+      PaintCell(out, row, column, cell);
+    }
+  }
+  MoveTo(out, screen.cursorRow, screen.cursorColumn);
+  last_ = screen;
+  painted_ = true;
+  return out;
+}
+
+std::string ScreenPainter::Farewell() const {
+  std::string out = "\x1b[0m" + CursorPosition(last_.cursorRow, last_.cursorColumn);
+  if (last_.cursorRow == Screen::kRows) out += "\r\n";
+  return out;
+}
+
+void ScreenPainter::PaintCell(std::string& out, int row, int column, const Cell& cell) {
+  MoveTo(out, row, column);
+  UseColours(out, cell);
+  AppendUtf8(out, Cp437Glyph(cell.character));
+  // After the last column the terminal either waits to wrap or has moved on
+  // (a wider terminal): the next cell places the cursor again.
+  column_ = column < Screen::kColumns ? column + 1 : 0;
+}
+
+void ScreenPainter::MoveTo(std::string& out, int row, int column) {
+  if (row == row_ && column == column_) return;
+  out += CursorPosition(row, column);
+  row_ = row;
+  column_ = column;
+}
+
+void ScreenPainter::UseColours(std::string& out, const Cell& cell) {
+  if (cell.foreground == foreground_ && cell.background == background_) return;
+  foreground_ = cell.foreground & 15;
+  background_ = cell.background & 7;
+  out += "\x1b[" + std::to_string(ForegroundCode(foreground_)) + ";" +
+         std::to_string(BackgroundCode(background_)) + "m";
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,42 @@
+// Turns the console grid into the bytes that show it on a UTF-8 ANSI
+// terminal, sending only the cells that changed since the last picture.
+// Pure: it returns bytes and never writes them.
+#pragma once
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace platform::posix {
+
+class ScreenPainter {
+ public:
+  // The bytes that take the terminal from the last painted grid to `screen`,
+  // ending with the terminal's cursor at the grid's cursor. The first picture,
+  // and the first after Invalidate(), clears the terminal and draws every cell.
+  std::string Paint(const Screen& screen);
+
+  // The terminal no longer shows the last picture (it was resized).
+  void Invalidate() { painted_ = false; }
+
+  // The bytes that leave the terminal tidy once the program ends: colours
+  // reset, the cursor at the grid's cursor, and on a new line when that is the
+  // bottom row so the shell's prompt does not overwrite it.
+  std::string Farewell() const;
+
+ private:
+  void MoveTo(std::string& out, int row, int column);
+  void UseColours(std::string& out, const Cell& cell);
+  void PaintCell(std::string& out, int row, int column, const Cell& cell);
+
+  Screen last_{};
+  bool painted_ = false;
+  // Where the terminal's cursor is, 0 when not known (after the last column).
+  int row_ = 0;
+  int column_ = 0;
+  // The colours the terminal draws in, -1 when not known.
+  int foreground_ = -1;
+  int background_ = -1;
+};
+
+}  // namespace platform::posix

@@ -1,0 +1,106 @@
+#include "platform/posix/posix_render.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::posix {
+namespace {
+
+constexpr std::string_view kClear = "\x1b[0m\x1b[H\x1b[2J";
+
+Screen Blank() { return Screen{}; }
+
+void Put(Screen& screen, int row, int column, std::uint8_t character, int foreground = 7,
+         int background = 0) {
+  screen.cells[row - 1][column - 1] = Cell{character, static_cast<std::uint8_t>(foreground),
+                                           static_cast<std::uint8_t>(background)};
+}
+
+TEST(ScreenPainter, FirstPictureClearsAndDrawsEveryCell) {
+  ScreenPainter painter;
+  Screen screen = Blank();
+  Put(screen, 1, 1, 0x01);
+  Put(screen, 25, 80, 0xDB);
+  const std::string out = painter.Paint(screen);
+  ASSERT_TRUE(out.starts_with(kClear));
+  EXPECT_NE(out.find("\x1b[37;40m\xE2\x98\xBA"), std::string::npos);  // ☺ in grey on black
+  EXPECT_NE(out.find("\x1b[25;1H"), std::string::npos);  // each row placed, no wrapping relied on
+  EXPECT_TRUE(out.ends_with("\xE2\x96\x88\x1b[1;1H"));  // █ in the last cell, cursor home
+}
+
+TEST(ScreenPainter, SendsOnlyWhatChanged) {
+  ScreenPainter painter;
+  Screen screen = Blank();
+  painter.Paint(screen);
+  EXPECT_EQ(painter.Paint(screen), "");
+
+  Put(screen, 5, 10, 0xDB, 14, 4);
+  EXPECT_EQ(painter.Paint(screen), "\x1b[5;10H\x1b[93;41m\xE2\x96\x88\x1b[1;1H");
+
+  // A run of changed cells in the colours already in use: one move, no colour.
+  Put(screen, 5, 11, 'b', 14, 4);
+  Put(screen, 5, 12, 'c', 14, 4);
+  screen.cursorRow = 5;
+  screen.cursorColumn = 13;
+  EXPECT_EQ(painter.Paint(screen), "\x1b[5;11Hbc");
+
+  // The cursor alone moves.
+  screen.cursorRow = 24;
+  EXPECT_EQ(painter.Paint(screen), "\x1b[24;13H");
+}
+
+TEST(ScreenPainter, PlacesTheCursorAgainAfterTheLastColumn) {
+  ScreenPainter painter;
+  Screen screen = Blank();
+  painter.Paint(screen);
+  Put(screen, 2, 80, 'x');
+  Put(screen, 3, 1, 'y');
+  EXPECT_EQ(painter.Paint(screen), "\x1b[2;80Hx\x1b[3;1Hy\x1b[1;1H");
+}
+
+TEST(ScreenPainter, PcColoursInAnsiOrder) {
+  struct Case {
+    int foreground;
+    int background;
+    std::string sgr;
+  };
+  const Case cases[] = {
+      {0, 7, "\x1b[30;47m"},  {1, 0, "\x1b[34;40m"},  {2, 0, "\x1b[32;40m"},
+      {3, 0, "\x1b[36;40m"},  {4, 1, "\x1b[31;44m"},  {5, 5, "\x1b[35;45m"},
+      {6, 6, "\x1b[33;43m"},  {8, 0, "\x1b[90;40m"},  {9, 2, "\x1b[94;42m"},
+      {12, 3, "\x1b[91;46m"}, {14, 4, "\x1b[93;41m"}, {15, 0, "\x1b[97;40m"},
+  };
+  ScreenPainter painter;
+  Screen screen = Blank();
+  painter.Paint(screen);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sgr);
+    Put(screen, 1, 1, 'x', c.foreground, c.background);
+    EXPECT_EQ(painter.Paint(screen), c.sgr + "x\x1b[1;1H");
+  }
+}
+
+TEST(ScreenPainter, InvalidatedPaintsAllAgain) {
+  ScreenPainter painter;
+  Screen screen = Blank();
+  painter.Paint(screen);
+  painter.Invalidate();
+  const std::string out = painter.Paint(screen);
+  EXPECT_TRUE(out.starts_with(kClear));
+  EXPECT_GT(out.size(), 2000u);
+}
+
+TEST(ScreenPainter, FarewellLeavesTheCursorWhereTheGridHasIt) {
+  ScreenPainter painter;
+  Screen screen = Blank();
+  screen.cursorRow = 10;
+  screen.cursorColumn = 5;
+  painter.Paint(screen);
+  EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[10;5H");
+
+  screen.cursorRow = 25;
+  painter.Paint(screen);
+  EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[25;5H\r\n");  // the shell starts below row 25
+}
+
+}  // namespace
+}  // namespace platform::posix
