@@ -1,1 +1,108 @@
-// Not written yet.
+#include "platform/posix/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace platform::posix {
+
+namespace {
+
+// A signal handler can reach only namespace-scope storage, and may only set
+// lock-free flags and write to a descriptor: these are the program's one
+// piece of mutable global state, written by the handlers and read by the
+// waiter and the serial line.
+volatile std::sig_atomic_t stopFlag = 0;
+volatile std::sig_atomic_t hangUpFlag = 0;
+volatile std::sig_atomic_t wakeRead = -1;
+volatile std::sig_atomic_t wakeWrite = -1;
+std::atomic<EmergencyRestore> emergencyRestore{nullptr};
+static_assert(std::atomic<EmergencyRestore>::is_always_lock_free);
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void WakeWaiter() {
+  const int savedErrno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(wakeWrite, &byte, 1);
+  errno = savedErrno;
+}
+
+void OnStop(int) {
+  stopFlag = 1;
+  WakeWaiter();
+}
+
+void OnHangUp(int) {
+  hangUpFlag = 1;
+  WakeWaiter();
+}
+
+// A resize only wakes the waiter; the display sees the new size when it
+// renders before the next wait.
+void OnResize(int) { WakeWaiter(); }
+
+// The handler was installed one-shot, so raising the signal again ends the
+// program with the signal's own default action (core dump included).
+void OnFatal(int signalNumber) {
+  if (EmergencyRestore restore = emergencyRestore.load()) restore();
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+void Handle(int signalNumber, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;  // no SA_RESTART: a sleeping poll() returns EINTR
+  sigaction(signalNumber, &action, nullptr);
+}
+
+bool MakeWakePipe() {
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  for (int end : ends) {
+    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+    fcntl(end, F_SETFD, FD_CLOEXEC);
+  }
+  wakeRead = ends[0];
+  wakeWrite = ends[1];
+  return true;
+}
+
+bool InstallOnce() {
+  MakeWakePipe();
+  Handle(SIGTERM, OnStop, 0);
+  Handle(SIGINT, OnStop, 0);
+  Handle(SIGHUP, OnHangUp, 0);
+  Handle(SIGWINCH, OnResize, SA_RESTART);
+  Handle(SIGPIPE, SIG_IGN, 0);
+  for (int signalNumber : kFatalSignals) Handle(signalNumber, OnFatal, SA_RESETHAND);
+  return true;
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  [[maybe_unused]] static const bool installed = InstallOnce();
+}
+
+bool StopSignalled() { return stopFlag != 0; }
+
+bool HangUpSignalled() { return hangUpFlag != 0; }
+
+int SignalPipe() { return wakeRead; }
+
+void DrainSignalPipe() {
+  if (wakeRead < 0) return;
+  char bytes[64];
+  while (read(wakeRead, bytes, sizeof bytes) > 0) {
+  }
+}
+
+void SetEmergencyRestore(EmergencyRestore restore) { emergencyRestore.store(restore); }
+
+}  // namespace platform::posix

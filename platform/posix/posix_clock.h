@@ -1,0 +1,16 @@
+// The host's clocks: the local time of day and a monotonic clock.
+#pragma once
+
+#include "platform/clock.h"
+
+namespace platform::posix {
+
+class PosixClock : public Clock {
+ public:
+  // Seconds since local midnight (the wall clock in the local time zone).
+  double TimeOfDay() override;
+  // CLOCK_MONOTONIC in seconds.
+  double Monotonic() override;
+};
+
+}  // namespace platform::posix

@@ -1,0 +1,29 @@
+// Sleeping between the passes of a polling loop: one poll() over the caller's
+// line, the sysop's keyboard and the signal pipe, so an idle program costs
+// nothing.
+#pragma once
+
+#include "platform/posix/poll_registry.h"
+#include "platform/posix/posix_terminal.h"
+#include "platform/waiter.h"
+
+namespace platform::posix {
+
+class PosixWaiter : public Waiter {
+ public:
+  PosixWaiter(PollRegistry& registry, PosixKeyboard& keyboard)
+      : registry_(registry), keyboard_(keyboard) {}
+
+  // Sleeps until a registered descriptor or the keyboard is readable or hung
+  // up, a signal arrives, a lone Esc becomes a key, or `seconds` pass. Returns
+  // at once when a key is already decoded.
+  void WaitForInput(double seconds) override;
+  // SIGTERM or SIGINT; and SIGHUP, since the terminal or the line is gone.
+  bool StopRequested() override;
+
+ private:
+  PollRegistry& registry_;
+  PosixKeyboard& keyboard_;
+};
+
+}  // namespace platform::posix

@@ -1,0 +1,136 @@
+// The waiter sleeps on its inputs: it wakes for a readable or hung-up
+// descriptor and for a signal, and otherwise costs no passes.
+#include "platform/posix/posix_waiter.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_host.h"
+#include "platform/posix/signals.h"
+
+namespace platform::posix {
+namespace {
+
+class PosixWaiterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(ends), 0);
+    InstallSignalHandlers();
+    registry.Watch(SignalPipe());
+    registry.Watch(ends[0]);
+  }
+  void TearDown() override {
+    close(ends[0]);
+    if (ends[1] >= 0) close(ends[1]);
+  }
+  // Seconds one WaitForInput(10) took while `action` ran 100 ms into it.
+  template <typename Action>
+  double WaitWhile(Action action) {
+    std::thread helper([action] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      action();
+    });
+    const double start = clock.Monotonic();
+    waiter.WaitForInput(10);
+    const double elapsed = clock.Monotonic() - start;
+    helper.join();
+    return elapsed;
+  }
+
+  int ends[2] = {-1, -1};
+  PollRegistry registry;
+  PosixClock clock;
+  PosixKeyboard keyboard{clock};  // never started: stdin is not watched
+  PosixWaiter waiter{registry, keyboard};
+};
+
+TEST_F(PosixWaiterTest, WakesWhenAWatchedDescriptorIsReadable) {
+  const int writeEnd = ends[1];
+  EXPECT_LT(WaitWhile([writeEnd] { ASSERT_EQ(write(writeEnd, "x", 1), 1); }), 5);
+}
+
+TEST_F(PosixWaiterTest, WakesWhenAWatchedDescriptorHangsUp) {
+  int& writeEnd = ends[1];
+  EXPECT_LT(WaitWhile([&writeEnd] {
+              close(writeEnd);
+              writeEnd = -1;
+            }),
+            5);
+}
+
+TEST_F(PosixWaiterTest, WakesForASignalWhicheverThreadTakesIt) {
+  EXPECT_LT(WaitWhile([] { kill(getpid(), SIGWINCH); }), 5);
+  EXPECT_FALSE(waiter.StopRequested());
+}
+
+TEST_F(PosixWaiterTest, SleepsWhileNothingHappens) {
+  // A loop that waits out 300 ms takes a handful of passes; a spinning one
+  // would take many thousands.
+  int passes = 0;
+  const double end = clock.Monotonic() + 0.3;
+  while (clock.Monotonic() < end && passes < 1000) {
+    waiter.WaitForInput(end - clock.Monotonic());
+    ++passes;
+  }
+  EXPECT_LE(passes, 5);
+}
+
+// The stop flags stay set for the rest of the process: each case runs in a
+// child of its own.
+TEST(PosixSignals, TermAndIntAskForAStop) {
+  for (int signalNumber : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signalNumber);
+    EXPECT_EXIT(
+        {
+          PosixHost posix(24);
+          kill(getpid(), signalNumber);
+          posix.host().waiter.WaitForInput(30);  // the pipe is already readable
+          std::_Exit(posix.host().waiter.StopRequested() && StopSignalled() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST(PosixSignals, HangUpIsFlaggedAndStops) {
+  EXPECT_EXIT(
+      {
+        PosixHost posix(24);
+        kill(getpid(), SIGHUP);
+        posix.host().waiter.WaitForInput(30);
+        std::_Exit(HangUpSignalled() && !StopSignalled() && posix.host().waiter.StopRequested()
+                       ? 0
+                       : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(PosixSignals, FatalSignalRestoresThenDiesOfIt) {
+  for (int signalNumber : {SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(signalNumber);
+    EXPECT_EXIT(
+        {
+          InstallSignalHandlers();
+          SetEmergencyRestore([] { [[maybe_unused]] ssize_t n = write(2, "restored\n", 9); });
+          raise(signalNumber);
+        },
+        testing::KilledBySignal(signalNumber), "restored");
+  }
+}
+
+TEST(PosixSignals, WritingToAClosedPipeFailsInsteadOfKilling) {
+  InstallSignalHandlers();
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  EXPECT_EQ(write(ends[1], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  close(ends[1]);
+}
+
+}  // namespace
+}  // namespace platform::posix
