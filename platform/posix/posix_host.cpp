@@ -1,1 +1,55 @@
-// Not written yet.
+#include "platform/posix/posix_host.h"
+
+#include "platform/posix/poll_registry.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_lines.h"
+#include "platform/posix/posix_process.h"
+#include "platform/posix/posix_terminal.h"
+#include "platform/posix/posix_waiter.h"
+#include "platform/posix/signals.h"
+
+namespace platform::posix {
+
+namespace {
+
+// Run by the fatal-signal handler: both terminals back as they were.
+void RestoreEverythingNow() {
+  RescueTerminalNow();
+  PosixLines::RestoreConnectionNow();
+}
+
+}  // namespace
+
+// Declared in the order they depend on each other, so that they are taken
+// down in the reverse order: the process end first, the registry last.
+struct PosixHost::Parts {
+  PollRegistry registry;
+  PosixClock clock;
+  PosixDisplay display;
+  Console console{display};
+  PosixKeyboard keyboard{clock};
+  PosixWaiter waiter{registry, keyboard};
+  PosixFileSystem files;
+  PosixLines lines{registry};
+  PosixProcess process{console, display, keyboard};
+  Host host{console, keyboard, clock, waiter, files, lines, process};
+};
+
+PosixHost::PosixHost(int textArea) : parts_(std::make_unique<Parts>()) {
+  parts_->console.SetTextArea(textArea);
+  InstallSignalHandlers();
+  SetEmergencyRestore(RestoreEverythingNow);
+  parts_->registry.Watch(SignalPipe());
+}
+
+// A program that ends by returning from main leaves the terminal as Exit
+// would; the caller's line is put back as its parts are destroyed.
+PosixHost::~PosixHost() {
+  parts_->process.RestoreTerminal();
+  SetEmergencyRestore(nullptr);
+}
+
+Host& PosixHost::host() { return parts_->host; }
+
+}  // namespace platform::posix

@@ -1,0 +1,31 @@
+#include "platform/posix/posix_process.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/posix/posix_lines.h"
+#include "platform/posix/posix_write.h"
+
+namespace platform::posix {
+
+void PosixProcess::ReportLine(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  WriteAll(STDERR_FILENO, text);
+}
+
+void PosixProcess::Exit(int status) {
+  RestoreTerminal();
+  PosixLines::RestoreConnectionNow();
+  std::exit(status);
+}
+
+void PosixProcess::RestoreTerminal() {
+  console_.Present();
+  display_.Finish();
+  keyboard_.Stop();
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,30 @@
+// The end of the program on the host: the sysop's terminal put back, the
+// caller's connection restored, then exit.
+#pragma once
+
+#include "platform/console.h"
+#include "platform/posix/posix_terminal.h"
+#include "platform/process.h"
+
+namespace platform::posix {
+
+class PosixProcess : public Process {
+ public:
+  PosixProcess(Console& console, PosixDisplay& display, PosixKeyboard& keyboard)
+      : console_(console), display_(display), keyboard_(keyboard) {}
+
+  // The line and a line end on standard error, written at once.
+  void ReportLine(std::string_view line) override;
+  // Shows the last picture, puts the sysop's terminal and the caller's
+  // connection back, and exits with `status`.
+  [[noreturn]] void Exit(int status) override;
+  // The terminal half of Exit, also done when the program ends by returning.
+  void RestoreTerminal();
+
+ private:
+  Console& console_;
+  PosixDisplay& display_;
+  PosixKeyboard& keyboard_;
+};
+
+}  // namespace platform::posix
