@@ -62,7 +62,9 @@ int BbsServer::Run() {
   // 2. Hear of every door's end through a pipe; never die of a closed socket.
   if (!CatchChildEnds()) return 1;
   // 3. Serve until the last allowed caller has gone.
-  while (listener_ >= 0 || !sessions_.empty()) ServeOnce();
+  while (listener_ >= 0 || !sessions_.empty()) {
+    if (!ServeOnce()) return 1;
+  }
   LogLine("connection limit reached, every visit over: closing");
   return 0;
 }
@@ -108,14 +110,15 @@ bool BbsServer::CatchChildEnds() {
 }
 
 // One pass: sleep until a descriptor is ready or a session's deadline, then
-// act on everything that is ready.
-void BbsServer::ServeOnce() {
+// act on everything that is ready. False when the wait itself fails.
+bool BbsServer::ServeOnce() {
   std::vector<pollfd> fds{{childPipe_[0], POLLIN, 0}};
   const bool watchListener = listener_ >= 0 && !acceptPaused_;
   if (watchListener) fds.push_back({listener_, POLLIN, 0});
   for (const auto& session : sessions_) session->Watch(fds);
   if (poll(fds.data(), fds.size(), PollTimeout(SteadyClock::now())) < 0 && errno != EINTR) {
     LogLine(std::string("poll failed: ") + std::strerror(errno));
+    return false;
   }
   const Moment now = SteadyClock::now();
   if (fds[0].revents & POLLIN) ReapDoors();
@@ -130,6 +133,7 @@ void BbsServer::ServeOnce() {
                                        [](const auto& session) { return session->Finished(); });
   if (finished != sessions_.end()) acceptPaused_ = false;
   sessions_.erase(finished, sessions_.end());
+  return true;
 }
 
 void BbsServer::Accept(Moment now) {

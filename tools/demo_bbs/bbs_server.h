@@ -25,7 +25,7 @@ class BbsServer {
  private:
   bool Listen();
   bool CatchChildEnds();
-  void ServeOnce();
+  bool ServeOnce();
   void Accept(Moment now);
   void ReapDoors();
   int FreeNode() const;

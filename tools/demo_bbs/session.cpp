@@ -142,19 +142,22 @@ void Session::TakeNameKeys(const std::string& keys, Moment now) {
   if (phase_ == Phase::kInDoor) toDoor_ += keys.substr(step.used);
 }
 
-// What a BBS does before it runs a door: the node's files on first use, the
-// caller's drop file, then the door on a pty of its own.
-void Session::StartVisit(Moment now) {
-  Failure failure;
-  if (!context_.prepared[static_cast<std::size_t>(node_)]) {
+// The node's files on its first use in this run, then the caller's drop file.
+Failure Session::WriteVisitFiles() {
+  const auto node = static_cast<std::size_t>(node_);
+  if (!context_.prepared[node]) {
     std::string kept;
-    failure = PrepareNode(context_.options.dir, node_, kept);
+    if (Failure failure = PrepareNode(context_.options.dir, node_, kept)) return failure;
     if (!kept.empty()) LogLine(NodeText(node_) + "keeping the sysop's " + kept);
-    context_.prepared[static_cast<std::size_t>(node_)] = !failure;
+    context_.prepared[node] = true;
   }
-  if (!failure)
-    failure =
-        WriteDropFile(context_.options.dir, CallerNow(node_, name_, context_.options.minutesLeft));
+  return WriteDropFile(context_.options.dir, CallerNow(node_, name_, context_.options.minutesLeft));
+}
+
+// What a BBS does for a visit: the files the door reads, then the door on a
+// pty of its own.
+void Session::StartVisit(Moment now) {
+  const Failure failure = WriteVisitFiles();
   std::string error = failure.value_or("");
   const std::optional<DoorProcess> door =
       failure ? std::nullopt : StartDoor(context_.options.door, context_.options.dir, node_, error);

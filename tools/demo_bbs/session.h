@@ -14,6 +14,7 @@
 #include "tools/demo_bbs/name_prompt.h"
 #include "tools/demo_bbs/options.h"
 #include "tools/demo_bbs/telnet.h"
+#include "tools/demo_bbs/visit_files.h"
 
 namespace bbs {
 
@@ -60,6 +61,7 @@ class Session {
 
   void ReadCaller(Moment now);
   void TakeNameKeys(const std::string& keys, Moment now);
+  Failure WriteVisitFiles();
   void StartVisit(Moment now);
   void ReadDoor(Moment now);
   void SendPending(Moment now);
