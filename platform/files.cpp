@@ -11,7 +11,7 @@ std::string_view Describe(FileError error) {
     case FileError::kDiskFull: return "Disk full";
     case FileError::kBadFileName: return "Bad file name";
     case FileError::kTooManyOpenFiles: return "Too many files";
-    case FileError::kFileBusy: return "File is busy";
+    case FileError::kFileBusy: return "File locked by another process";
     case FileError::kDeviceError: return "Device I/O error";
     case FileError::kFileError: return "File error";
   }
