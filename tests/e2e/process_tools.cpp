@@ -1,0 +1,124 @@
+#include "tests/e2e/process_tools.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace e2e {
+
+std::string NatterProgram() {
+  return NATTER_PROGRAM;
+}
+std::string DemoDirectory() {
+  return NATTER_DEMO_DIRECTORY;
+}
+
+Deadline::Deadline(double seconds)
+    : end_(std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(seconds))) {}
+
+bool Deadline::Passed() const {
+  return std::chrono::steady_clock::now() >= end_;
+}
+
+int Deadline::MillisecondsLeft() const {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      end_ - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+std::string ExitStatus::Describe() const {
+  if (!ended) return "running";
+  return (exited ? "exit " : "signal ") + std::to_string(code);
+}
+
+namespace {
+
+ExitStatus Decode(int raw) {
+  ExitStatus status;
+  status.ended = true;
+  status.exited = WIFEXITED(raw);
+  status.code = status.exited ? WEXITSTATUS(raw) : WTERMSIG(raw);
+  return status;
+}
+
+}  // namespace
+
+ExitStatus WaitForChild(pid_t pid, double seconds) {
+  const Deadline deadline(seconds);
+  while (true) {
+    int raw = 0;
+    const pid_t done = waitpid(pid, &raw, WNOHANG);
+    if (done == pid) return Decode(raw);
+    if (done < 0 || deadline.Passed()) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void KillChild(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+}
+
+std::string RunCommand(const std::vector<std::string>& argv, int* status) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(null, 2);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string output;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(out[0], buffer, sizeof buffer)) > 0) {
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(out[0]);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  if (status != nullptr) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return output;
+}
+
+std::string ShellQuote(std::string_view word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string MakeTempDirectory(std::string_view prefix) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace e2e

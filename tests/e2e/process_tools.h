@@ -1,0 +1,57 @@
+// Starting and watching the programs under test: child processes, their exit
+// status with a deadline, temporary directories.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+// The path of the built door, given by the build.
+std::string NatterProgram();
+// The repository's ready demo node.
+std::string DemoDirectory();
+
+// A moment a few seconds ahead by the monotonic clock.
+class Deadline {
+ public:
+  explicit Deadline(double seconds);
+  bool Passed() const;
+  // Milliseconds left, at least 0.
+  int MillisecondsLeft() const;
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
+
+// How a child ended: "exit N", "signal N", or "running" when it had not
+// ended by the deadline.
+struct ExitStatus {
+  bool ended = false;
+  bool exited = false;
+  int code = -1;  // exit code, or the signal number
+  std::string Describe() const;
+  bool IsExit(int status) const { return ended && exited && code == status; }
+};
+
+// Waits for the child `pid` to end, sleeping between looks; collects it.
+ExitStatus WaitForChild(pid_t pid, double seconds);
+// Kills our own child by its id and collects it (cleanup after a failure).
+void KillChild(pid_t pid);
+
+// Runs a short command to its end and gives its standard output; standard
+// error is dropped. `status` receives its exit status.
+std::string RunCommand(const std::vector<std::string>& argv, int* status = nullptr);
+
+// A word quoted for /bin/sh.
+std::string ShellQuote(std::string_view word);
+
+// A new empty directory under the system's temporary directory.
+std::string MakeTempDirectory(std::string_view prefix);
+void RemoveTree(const std::string& path);
+
+}  // namespace e2e

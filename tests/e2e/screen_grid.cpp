@@ -1,0 +1,52 @@
+#include "tests/e2e/screen_grid.h"
+
+#include <array>
+#include <cstddef>
+
+namespace e2e {
+
+int PcColourOfAnsi(int ansiIndex) {
+  static constexpr std::array<int, 8> kPcOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+  if (ansiIndex < 0 || ansiIndex > 15) return colour::kDefault;
+  return kPcOfAnsi[static_cast<std::size_t>(ansiIndex % 8)] + (ansiIndex >= 8 ? 8 : 0);
+}
+
+ScreenGrid::ScreenGrid(int rows, int columns)
+    : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+
+Cell& ScreenGrid::At(int row, int column) {
+  return cells_.at(static_cast<std::size_t>((row - 1) * columns_ + column - 1));
+}
+
+const Cell& ScreenGrid::At(int row, int column) const {
+  return cells_.at(static_cast<std::size_t>((row - 1) * columns_ + column - 1));
+}
+
+std::string ScreenGrid::Span(int row, int column, int length) const {
+  std::string text;
+  for (int c = column; c < column + length && c <= columns_; ++c) text += At(row, c).glyph;
+  return text;
+}
+
+std::string ScreenGrid::Row(int row) const {
+  std::string text = Span(row, 1, columns_);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+int ScreenGrid::FindRow(const std::string& text) const {
+  for (int r = 1; r <= rows_; ++r) {
+    if (Row(r).find(text) != std::string::npos) return r;
+  }
+  return 0;
+}
+
+std::string ScreenGrid::Dump() const {
+  std::string text;
+  for (int r = 1; r <= rows_; ++r) {
+    text += (r < 10 ? " " : "") + std::to_string(r) + "|" + Row(r) + "\n";
+  }
+  return text;
+}
+
+}  // namespace e2e

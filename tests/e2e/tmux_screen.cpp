@@ -1,0 +1,195 @@
+#include "tests/e2e/tmux_screen.h"
+
+#include <charconv>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+constexpr const char* kSession = "e2e";
+constexpr const char* kConfiguration =
+    "set -g status off\n"
+    "set -g default-terminal screen\n"
+    "set -g history-limit 100\n";
+
+// The SGR state of a capture: palette indexes in ANSI order, -1 default.
+struct Pen {
+  bool bold = false;
+  int fg = -1;
+  int bg = -1;
+};
+
+std::vector<int> SgrParameters(std::string_view text) {
+  std::vector<int> numbers;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of(";:", start);
+    if (end == std::string_view::npos) end = text.size();
+    int value = 0;
+    std::from_chars(text.data() + start, text.data() + end, value);
+    numbers.push_back(value);
+    start = end + 1;
+  }
+  return numbers;
+}
+
+// Applies one SGR sequence's parameters to the pen.
+void ApplySgr(std::string_view parameters, Pen& pen) {
+  const std::vector<int> p = SgrParameters(parameters);
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const int v = p[i];
+    if (v == 0)
+      pen = Pen{};
+    else if (v == 1)
+      pen.bold = true;
+    else if (v == 22)
+      pen.bold = false;
+    else if (v >= 30 && v <= 37)
+      pen.fg = v - 30;
+    else if (v == 39)
+      pen.fg = -1;
+    else if (v >= 40 && v <= 47)
+      pen.bg = v - 40;
+    else if (v == 49)
+      pen.bg = -1;
+    else if (v >= 90 && v <= 97)
+      pen.fg = v - 90 + 8;
+    else if (v >= 100 && v <= 107)
+      pen.bg = v - 100 + 8;
+    else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+      (v == 38 ? pen.fg : pen.bg) = p[i + 2];
+      i += 2;
+    }
+  }
+}
+
+Cell CellOf(std::string glyph, const Pen& pen) {
+  Cell cell;
+  cell.glyph = std::move(glyph);
+  const int fg = (pen.bold && pen.fg >= 0 && pen.fg < 8) ? pen.fg + 8 : pen.fg;
+  cell.fg = PcColourOfAnsi(fg);
+  cell.bg = PcColourOfAnsi(pen.bg);
+  return cell;
+}
+
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+ScreenGrid ParseCapture(std::string_view capture, int rows, int columns) {
+  ScreenGrid grid(rows, columns);
+  Pen pen;
+  int row = 1;
+  int column = 1;
+  std::size_t i = 0;
+  while (i < capture.size() && row <= rows) {
+    const char c = capture[i];
+    if (c == '\n') {
+      ++row;
+      column = 1;
+      ++i;
+    } else if (c == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
+      const std::size_t end = capture.find_first_of("ABCDEFGHJKSTfhlmnsu", i + 2);
+      if (end == std::string_view::npos) break;
+      if (capture[end] == 'm') ApplySgr(capture.substr(i + 2, end - i - 2), pen);
+      i = end + 1;
+    } else {
+      const std::size_t length = Utf8Length(static_cast<unsigned char>(c));
+      if (column <= columns)
+        grid.At(row, column) = CellOf(std::string(capture.substr(i, length)), pen);
+      ++column;
+      i += length;
+    }
+  }
+  return grid;
+}
+
+TmuxScreen::TmuxScreen(const std::string& directory, const std::vector<std::string>& command)
+    : runDirectory_(MakeTempDirectory("natter-tmux-")), socket_(runDirectory_ + "/socket") {
+  std::ofstream(runDirectory_ + "/tmux.conf") << kConfiguration;
+  std::string line;
+  for (const std::string& word : command) line += ShellQuote(word) + " ";
+  const std::string run = ShellQuote(runDirectory_);
+  line += "; s=$?; stty -a > " + run + "/modes 2>&1; echo $s > " + run + "/status.new; mv " + run +
+          "/status.new " + run + "/status; exec sleep 600";
+  Tmux({"new-session", "-d", "-s", kSession, "-x", "80", "-y", "25", "-c", directory, line});
+}
+
+TmuxScreen::~TmuxScreen() {
+  Tmux({"kill-server"});
+  RemoveTree(runDirectory_);
+}
+
+std::vector<std::string> TmuxScreen::TmuxArguments(std::vector<std::string> arguments) const {
+  std::vector<std::string> all = {"tmux", "-u", "-S", socket_, "-f", runDirectory_ + "/tmux.conf"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return all;
+}
+
+std::string TmuxScreen::Tmux(std::vector<std::string> arguments) {
+  return RunCommand(TmuxArguments(std::move(arguments)));
+}
+
+void TmuxScreen::Type(std::string_view text) {
+  Tmux({"send-keys", "-t", kSession, "-l", std::string(text)});
+}
+
+void TmuxScreen::Press(std::string_view key) {
+  Tmux({"send-keys", "-t", kSession, std::string(key)});
+}
+
+ScreenGrid TmuxScreen::Capture() {
+  return ParseCapture(Tmux({"capture-pane", "-p", "-e", "-N", "-t", kSession}));
+}
+
+bool TmuxScreen::WaitFor(const std::function<bool(const ScreenGrid&)>& ready, double seconds,
+                         ScreenGrid* last) {
+  const Deadline deadline(seconds);
+  while (true) {
+    ScreenGrid screen = Capture();
+    const bool done = ready(screen);
+    if (last != nullptr) *last = screen;
+    if (done) return true;
+    if (deadline.Passed()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool TmuxScreen::WaitForText(const std::string& text, double seconds, ScreenGrid* last) {
+  return WaitFor([&text](const ScreenGrid& s) { return s.FindRow(text) != 0; }, seconds, last);
+}
+
+ExitStatus TmuxScreen::WaitForExit(double seconds) {
+  const Deadline deadline(seconds);
+  while (true) {
+    std::ifstream file(runDirectory_ + "/status");
+    int code = 0;
+    if (file >> code) return ExitStatus{true, code < 128, code < 128 ? code : code - 128};
+    if (deadline.Passed()) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+std::string TmuxScreen::ModesAfterExit() const {
+  std::ifstream file(runDirectory_ + "/modes");
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string TmuxScreen::Format(std::string_view format) {
+  std::string value = Tmux({"display-message", "-p", "-t", kSession, std::string(format)});
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+}  // namespace e2e

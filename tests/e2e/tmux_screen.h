@@ -1,0 +1,60 @@
+// The sysop's terminal: a program run in a detached tmux session of its own
+// (own server socket, 80x25, no status bar), read back cell by cell with its
+// colours, and sent keys as if typed at the BBS machine.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e/process_tools.h"
+#include "tests/e2e/screen_grid.h"
+
+namespace e2e {
+
+// A `capture-pane -p -e` of an 80x25 pane turned into cells. Colour state
+// carries from one captured line to the next, so the capture is read in order.
+// Bold on one of the eight base colours counts as its bright colour, as a PC
+// screen shows it.
+ScreenGrid ParseCapture(std::string_view capture, int rows = 25, int columns = 80);
+
+class TmuxScreen {
+ public:
+  // Starts `command` in `directory`. After the program ends, the pane's shell
+  // records its exit status and the terminal's modes, then idles until the
+  // session is killed.
+  TmuxScreen(const std::string& directory, const std::vector<std::string>& command);
+  ~TmuxScreen();
+  TmuxScreen(const TmuxScreen&) = delete;
+  TmuxScreen& operator=(const TmuxScreen&) = delete;
+
+  // Types `text` literally, byte for byte.
+  void Type(std::string_view text);
+  // Presses one named key ("Enter", "C-t", "Up", "F1").
+  void Press(std::string_view key);
+
+  ScreenGrid Capture();
+  // Captures every 50 ms until `ready` holds or `seconds` pass; `last` gets
+  // the last capture either way. True when `ready` held.
+  bool WaitFor(const std::function<bool(const ScreenGrid&)>& ready, double seconds,
+               ScreenGrid* last = nullptr);
+  // Waits for `text` anywhere on the screen.
+  bool WaitForText(const std::string& text, double seconds, ScreenGrid* last = nullptr);
+
+  // Waits for the program to end and gives its exit status.
+  ExitStatus WaitForExit(double seconds);
+  // `stty -a` of the pane's terminal, taken right after the program ended.
+  std::string ModesAfterExit() const;
+  // A tmux format expanded for the pane ("#{cursor_flag}", ...).
+  std::string Format(std::string_view format);
+
+ private:
+  std::vector<std::string> TmuxArguments(std::vector<std::string> arguments) const;
+  std::string Tmux(std::vector<std::string> arguments);
+
+  std::string runDirectory_;  // socket, configuration, exit status, modes
+  std::string socket_;
+};
+
+}  // namespace e2e
