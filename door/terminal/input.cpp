@@ -93,6 +93,38 @@ void DrawInputField(Door& door, int width) {
   Send(door, Text(columns, ' ') + Text(columns, kBackspace));
 }
 
+namespace {
+
+// InputLine steps 5 and 7 to 9 for one unit of text: erases, then the unit's
+// printable bytes echoed and appended while the line has room.
+void TakeUnit(Door& door, Text& line, std::string_view unit, std::int16_t maxLength) {
+  // 5. Every backspace in the unit erases one byte of the line.
+  for (unsigned char byte : unit) {
+    EndIfRemoteCarrierLost(door);
+    if (IsErase(byte) && !line.empty()) {
+      EraseOne(door);
+      line.pop_back();
+    }
+  }
+  // 7. Only the unit's printable bytes may reach the line, never a control
+  // byte that would act on every later caller's terminal.
+  if (IsIgnored(unit)) return;
+  const Text text = PrintableBytes(unit);
+  if (text.empty()) return;
+  // 8. A lost caller ends the run.
+  EndIfRemoteCarrierLost(door);
+  // 9. Echo as typed on both screens (colour codes stay visible) while the
+  // line has room; a unit arriving at m - 1 bytes is still taken whole.
+  if (line.size() < static_cast<std::size_t>(std::max<int>(maxLength, 0))) {
+    door.port.SendString(text);
+    door.host.console.Print(text);
+    line += text;
+    Send(door, kCursorBlock);
+  }
+}
+
+}  // namespace
+
 Text InputLine(Door& door, std::int16_t maxLength) {
   // 1. An empty line; what the caller typed ahead is discarded.
   Text line;
@@ -102,33 +134,16 @@ Text InputLine(Door& door, std::int16_t maxLength) {
     // 2-4. A fresh idle clock for every unit.
     const IdleClock idle = StartIdleClock(door);
     const Text unit = WaitForUnit(door, idle);
-    // 5. Every backspace in the unit erases one byte of the line.
-    for (unsigned char byte : unit) {
-      EndIfRemoteCarrierLost(door);
-      if (IsErase(byte) && !line.empty()) {
-        EraseOne(door);
-        line.pop_back();
-      }
-    }
+    // A unit of text that ends in Enter (a paste, a client that sends whole
+    // lines) is that text and then Enter, so such a caller can finish a line.
+    const std::size_t cr = unit.find(kCarriageReturn);
+    const bool endsInEnter = cr != Text::npos && IsEnter(std::string_view(unit).substr(cr));
+    TakeUnit(door, line, std::string_view(unit).substr(0, endsInEnter ? cr : unit.size()),
+             maxLength);
     // 6. Enter: a blank replaces the block and the line is done.
-    if (IsEnter(unit)) {
+    if (endsInEnter) {
       Send(door, " \b");
       return line;
-    }
-    // 7. Only the unit's printable bytes may reach the line, never a control
-    // byte that would act on every later caller's terminal.
-    if (IsIgnored(unit)) continue;
-    const Text text = PrintableBytes(unit);
-    if (text.empty()) continue;
-    // 8. A lost caller ends the run.
-    EndIfRemoteCarrierLost(door);
-    // 9. Echo as typed on both screens (colour codes stay visible) while the
-    // line has room; a unit arriving at m - 1 bytes is still taken whole.
-    if (line.size() < static_cast<std::size_t>(std::max<int>(maxLength, 0))) {
-      door.port.SendString(text);
-      door.host.console.Print(text);
-      line += text;
-      Send(door, kCursorBlock);
     }
     // 10. Next unit.
   }

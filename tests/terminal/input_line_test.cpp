@@ -90,6 +90,9 @@ TEST(InputLine, EditingCases) {
        "ad"},
       {"escape inside a unit is removed", 73, {"ab\x1b[2Jcd", "\r"}, "ab[2Jcd"},
       {"CR inside a unit is no Enter", 73, {"ab\rc", "\r"}, "abc"},
+      {"text and Enter in one unit", 73, {"hello\r\n"}, "hello"},
+      {"text and a lone CR in one unit", 73, {"ab", "cd\r"}, "abcd"},
+      {"a full line still ends on text and Enter", 3, {"abc", "de\r"}, "abc"},
       {"high bytes stay", 73, {"\xb3\xdb", "\r"}, "\xb3\xdb"},
   };
   for (const Case& c : cases) {
