@@ -57,6 +57,7 @@ TEST_F(E2eCallerVisit, WholeVisitOnTheCallersScreen) {
   Start();
   WaitForPrompt(caller_, "45:30");
   ExpectWallScreen(caller_.Screen(), 1, std::vector<std::string>(16), "45:30");
+  EXPECT_FALSE(caller_.ModesAsAtStart()) << "the connection is raw for the visit";
 
   // Cleared in light grey on black, then the banner; no byte of the sysop's
   // status line and no keypad switch of the sysop's keyboard.

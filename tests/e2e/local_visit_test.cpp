@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <set>
-#include <sstream>
 
 #include "tests/e2e/node_dir.h"
 #include "tests/e2e/tmux_screen.h"
@@ -50,6 +48,7 @@ TEST_F(E2eLocalVisit, WholeVisitOnTheDemoNode) {
   ScreenGrid shown(25, 80);
   WaitForPrompt("60:30", &shown);
   ExpectWallScreen(shown, 1, EmptyWall(), "60:30");
+  EXPECT_EQ(screen_->TerminalModes().count("-icanon"), 1u) << "keys are read raw";
 
   // The sysop's status line on row 25, all on red.
   const std::string status = std::string(5, ' ') + "Fernhollow" + std::string(6, ' ') + "│ " +
@@ -83,10 +82,9 @@ TEST_F(E2eLocalVisit, WholeVisitOnTheDemoNode) {
 
   // The terminal is handed back as it was: cooked, echoing, cursor shown,
   // keypad in its normal mode.
-  std::istringstream modes(screen_->ModesAfterExit());
-  const std::set<std::string> words{std::istream_iterator<std::string>(modes), {}};
+  const std::set<std::string> modes = screen_->TerminalModes();
   for (const char* mode : {"icanon", "echo", "icrnl", "opost", "onlcr", "isig", "ixon"}) {
-    EXPECT_EQ(words.count(mode), 1u) << mode << " in " << screen_->ModesAfterExit();
+    EXPECT_EQ(modes.count(mode), 1u) << mode;
   }
   EXPECT_EQ(screen_->Format("#{cursor_flag}#{keypad_flag}#{keypad_cursor_flag}"), "100");
   EXPECT_EQ(screen_->Format("#{alternate_on}"), "0");

@@ -180,6 +180,10 @@ void NodeDir::MakeDirectory(std::string_view name) const {
   fs::create_directories(Path(name));
 }
 
+void NodeDir::Link(std::string_view name, const std::string& target) const {
+  fs::create_symlink(target, Path(name));
+}
+
 std::map<std::string, std::string> NodeDir::Snapshot() const {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(path_)) {

@@ -56,6 +56,8 @@ class NodeDir {
   bool Exists(std::string_view name) const;
   void Remove(std::string_view name) const;
   void MakeDirectory(std::string_view name) const;
+  // A symbolic link `name` to `target`, as a sysop links COM1 to a device.
+  void Link(std::string_view name, const std::string& target) const;
   // Every file below the directory with its bytes, by relative name.
   std::map<std::string, std::string> Snapshot() const;
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -119,8 +120,8 @@ TmuxScreen::TmuxScreen(const std::string& directory, const std::vector<std::stri
   std::string line;
   for (const std::string& word : command) line += ShellQuote(word) + " ";
   const std::string run = ShellQuote(runDirectory_);
-  line += "; s=$?; stty -a > " + run + "/modes 2>&1; echo $s > " + run + "/status.new; mv " + run +
-          "/status.new " + run + "/status; exec sleep 600";
+  line += "; echo $? > " + run + "/status.new; mv " + run + "/status.new " + run +
+          "/status; exec sleep 600";
   Tmux({"new-session", "-d", "-s", kSession, "-x", "80", "-y", "25", "-c", directory, line});
 }
 
@@ -179,11 +180,9 @@ ExitStatus TmuxScreen::WaitForExit(double seconds) {
   }
 }
 
-std::string TmuxScreen::ModesAfterExit() const {
-  std::ifstream file(runDirectory_ + "/modes");
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+std::set<std::string> TmuxScreen::TerminalModes() {
+  std::istringstream modes(RunCommand({"stty", "-a", "-F", Format("#{pane_tty}")}));
+  return {std::istream_iterator<std::string>(modes), {}};
 }
 
 std::string TmuxScreen::Format(std::string_view format) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,7 @@ ScreenGrid ParseCapture(std::string_view capture, int rows = 25, int columns = 8
 class TmuxScreen {
  public:
   // Starts `command` in `directory`. After the program ends, the pane's shell
-  // records its exit status and the terminal's modes, then idles until the
-  // session is killed.
+  // records its exit status, then idles until the session is killed.
   TmuxScreen(const std::string& directory, const std::vector<std::string>& command);
   ~TmuxScreen();
   TmuxScreen(const TmuxScreen&) = delete;
@@ -44,8 +44,8 @@ class TmuxScreen {
 
   // Waits for the program to end and gives its exit status.
   ExitStatus WaitForExit(double seconds);
-  // `stty -a` of the pane's terminal, taken right after the program ended.
-  std::string ModesAfterExit() const;
+  // The words of `stty -a` for the pane's terminal ("icanon", "-echo", ...).
+  std::set<std::string> TerminalModes();
   // A tmux format expanded for the pane ("#{cursor_flag}", ...).
   std::string Format(std::string_view format);
 
@@ -53,7 +53,7 @@ class TmuxScreen {
   std::vector<std::string> TmuxArguments(std::vector<std::string> arguments) const;
   std::string Tmux(std::vector<std::string> arguments);
 
-  std::string runDirectory_;  // socket, configuration, exit status, modes
+  std::string runDirectory_;  // socket, configuration, exit status
   std::string socket_;
 };
 
