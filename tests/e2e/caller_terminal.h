@@ -34,6 +34,8 @@ class CallerTerminal {
   // a pipe read here.
   void Start(const std::string& directory, const std::vector<std::string>& command,
              Streams streams = Streams::Terminal);
+  // The started program's process id.
+  pid_t pid() const { return child_; }
   // The slave's device path, for a COM link in a node directory.
   std::string SlavePath() const;
 

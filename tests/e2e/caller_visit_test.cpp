@@ -166,6 +166,22 @@ TEST_F(E2eCallerVisit, AStageMessageGoesToTheLogNotToTheCaller) {
   EXPECT_EQ(caller_.Received(), "") << "the caller's connection is not open yet";
 }
 
+// A spinning wait would take about 50 ticks in half a second; a sleeping one
+// next to none.
+constexpr long kIdleTicks = 5;
+
+TEST_F(E2eCallerVisit, AWaitingDoorCostsNoProcessorTime) {
+  Start();
+  WaitForPrompt(caller_, "45:30");
+  const long atPrompt = CpuTicksOver(caller_.pid(), 0.5);
+  EXPECT_TRUE(atPrompt >= 0 && atPrompt <= kIdleTicks) << atPrompt << " at the action prompt";
+  Choose(caller_, '1');
+  const long inEditor = CpuTicksOver(caller_.pid(), 0.5);
+  EXPECT_TRUE(inEditor >= 0 && inEditor <= kIdleTicks) << inEditor << " in the line editor";
+  caller_.HangUp();
+  ExpectEnd(caller_);
+}
+
 struct FormatCase {
   DropFormat format;
   const char* time;  // CHAIN.TXT maps no minutes: 15 are shown

@@ -90,6 +90,18 @@ TEST_F(E2eLocalVisit, WholeVisitOnTheDemoNode) {
   EXPECT_EQ(screen_->Format("#{alternate_on}"), "0");
 }
 
+TEST_F(E2eLocalVisit, AWaitingDoorCostsNoProcessorTime) {
+  node_.CopyDemo();
+  Start({"N0"});
+  ScreenGrid shown(25, 80);
+  WaitForPrompt("60:30", &shown);
+  // A spinning wait would take about 50 ticks in half a second.
+  const long ticks = CpuTicksOver(screen_->ProgramPid(), 0.5);
+  EXPECT_TRUE(ticks >= 0 && ticks <= 5) << ticks;
+  screen_->Type("q");
+  ExpectEnd();
+}
+
 TEST_F(E2eLocalVisit, UsageMessageWithoutANodeNumber) {
   node_.CopyDemo();
   const auto before = node_.Snapshot();

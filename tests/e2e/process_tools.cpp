@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace e2e {
@@ -66,6 +69,36 @@ void KillChild(pid_t pid) {
   kill(pid, SIGKILL);
   int raw = 0;
   waitpid(pid, &raw, 0);
+}
+
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  if (pid <= 0 || text.rfind(')') == std::string::npos) return -1;
+  // Fields after the command's closing parenthesis; utime and stime are the
+  // 12th and 13th of them.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 1; i <= 13 && fields >> field; ++i) {
+    if (i >= 12) ticks += std::stol(field);
+  }
+  return ticks;
+}
+
+long CpuTicksOver(pid_t pid, double seconds) {
+  const long before = CpuTicks(pid);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const long after = CpuTicks(pid);
+  return before < 0 || after < 0 ? -1 : after - before;
+}
+
+pid_t ChildOf(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
 }
 
 std::string RunCommand(const std::vector<std::string>& argv, int* status) {

@@ -43,6 +43,16 @@ ExitStatus WaitForChild(pid_t pid, double seconds);
 // Kills our own child by its id and collects it (cleanup after a failure).
 void KillChild(pid_t pid);
 
+// The processor time `pid` has used so far, in clock ticks (Linux /proc);
+// -1 when there is no such process.
+long CpuTicks(pid_t pid);
+// The processor time `pid` uses in the next `seconds`, in clock ticks: the
+// measure of a program that should be sleeping on its inputs; -1 when the
+// process is not there.
+long CpuTicksOver(pid_t pid, double seconds);
+// The first child of `pid` (Linux /proc), or 0.
+pid_t ChildOf(pid_t pid);
+
 // Runs a short command to its end and gives its standard output; standard
 // error is dropped. `status` receives its exit status.
 std::string RunCommand(const std::vector<std::string>& argv, int* status = nullptr);

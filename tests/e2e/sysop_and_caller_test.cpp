@@ -90,5 +90,13 @@ TEST_F(E2eSysopAndCaller, TheSysopBreaksInForAChat) {
   EXPECT_EQ(node_.Read("CONVERS.TXT"), "");
 }
 
+TEST_F(E2eSysopAndCaller, ACallerHangingUpOnComEndsTheVisit) {
+  WaitForPrompts();
+  caller_.HangUp();
+  const ExitStatus status = sysop_->WaitForExit(3);
+  EXPECT_TRUE(status.IsExit(0)) << status.Describe();
+  EXPECT_EQ(node_.Read("CONVERS.TXT"), "") << "no entry";
+}
+
 }  // namespace
 }  // namespace e2e

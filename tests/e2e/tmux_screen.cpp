@@ -185,6 +185,11 @@ std::set<std::string> TmuxScreen::TerminalModes() {
   return {std::istream_iterator<std::string>(modes), {}};
 }
 
+pid_t TmuxScreen::ProgramPid() {
+  // The pane runs a shell, which runs the program as its child.
+  return ChildOf(static_cast<pid_t>(std::stol("0" + Format("#{pane_pid}"))));
+}
+
 std::string TmuxScreen::Format(std::string_view format) {
   std::string value = Tmux({"display-message", "-p", "-t", kSession, std::string(format)});
   while (!value.empty() && value.back() == '\n') value.pop_back();

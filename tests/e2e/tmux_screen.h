@@ -3,6 +3,8 @@
 // colours, and sent keys as if typed at the BBS machine.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <set>
 #include <string>
@@ -46,6 +48,8 @@ class TmuxScreen {
   ExitStatus WaitForExit(double seconds);
   // The words of `stty -a` for the pane's terminal ("icanon", "-echo", ...).
   std::set<std::string> TerminalModes();
+  // The process id of the program started in the pane (0 once it ended).
+  pid_t ProgramPid();
   // A tmux format expanded for the pane ("#{cursor_flag}", ...).
   std::string Format(std::string_view format);
 
