@@ -1,5 +1,8 @@
 #include "platform/posix/posix_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/posix/poll_registry.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
@@ -12,6 +15,20 @@
 namespace platform::posix {
 
 namespace {
+
+// Puts /dev/null on standard input, output or error where the program was
+// started without them, so that no descriptor of its own (the signal pipe, a
+// file) lands there and is taken for the BBS's connection or written to.
+void FillClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
 
 // Run by the fatal-signal handler: both terminals back as they were.
 void RestoreEverythingNow() {
@@ -38,6 +55,7 @@ struct PosixHost::Parts {
 
 PosixHost::PosixHost(int textArea) : parts_(std::make_unique<Parts>()) {
   parts_->console.SetTextArea(textArea);
+  FillClosedStandardStreams();
   InstallSignalHandlers();
   SetEmergencyRestore(RestoreEverythingNow);
   parts_->registry.Watch(SignalPipe());

@@ -1,5 +1,6 @@
 #include "platform/posix/posix_lines.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/posix/posix_line_connection.h"
@@ -7,11 +8,22 @@
 
 namespace platform::posix {
 
-PosixLines::PosixLines(PollRegistry& registry) : registry_(registry) {}
+namespace {
+
+bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+}  // namespace
+
+// Whether the BBS gave the program its connection is decided now, before the
+// program opens a descriptor of its own that could take a closed 0 or 1.
+PosixLines::PosixLines(PollRegistry& registry)
+    : registry_(registry),
+      connectionPresent_(IsOpen(STDIN_FILENO) && IsOpen(STDOUT_FILENO)) {}
 
 PosixLines::~PosixLines() = default;
 
 std::unique_ptr<SerialLine> PosixLines::OpenConnection() {
+  if (!connectionPresent_) return nullptr;
   return OpenConnectionOn(registry_, STDIN_FILENO, STDOUT_FILENO);
 }
 

@@ -15,7 +15,8 @@ class PosixLines : public SerialLines {
   explicit PosixLines(PollRegistry& registry);
   ~PosixLines() override;
 
-  // Standard input and output as the caller's connection, when both are open.
+  // Standard input and output as the caller's connection, when both were open
+  // when this object was made.
   // A terminal device is put in raw mode for the visit.
   std::unique_ptr<SerialLine> OpenConnection() override;
   // "COMn" in the current directory when there is one, else /dev/ttyS(n-1).
@@ -28,6 +29,7 @@ class PosixLines : public SerialLines {
 
  private:
   PollRegistry& registry_;
+  bool connectionPresent_;
 };
 
 }  // namespace platform::posix
