@@ -1,0 +1,122 @@
+#include "bench/door_visit.h"
+
+namespace bench {
+
+namespace {
+
+constexpr char kCtrlT = '\x14';
+constexpr std::string_view kChatBanner = "SYSOP is here!!";
+
+std::size_t TotalSize(const std::vector<PtyStream*>& streams) {
+  std::size_t total = 0;
+  for (const PtyStream* stream : streams) total += stream->size();
+  return total;
+}
+
+}  // namespace
+
+std::string NatterProgram() {
+  return NATTER_PROGRAM;
+}
+std::string SetupProgram() {
+  return SETUP_PROGRAM;
+}
+
+void WaitForQuiet(const std::vector<PtyStream*>& streams, double quiet, double seconds) {
+  const double deadline = Now() + seconds;
+  while (Now() < deadline) {
+    const std::size_t before = TotalSize(streams);
+    DrainFor(streams, quiet);
+    if (TotalSize(streams) == before) return;
+  }
+}
+
+DoorVisit::DoorVisit(bool withSysop)
+    : sysopPty_(withSysop ? std::make_unique<Pty>() : nullptr), caller_(callerPty_.master()) {
+  streams_.push_back(&caller_);
+  if (sysopPty_) {
+    sysop_ = std::make_unique<PtyStream>(sysopPty_->master());
+    streams_.push_back(sysop_.get());
+  }
+}
+
+DoorVisit::~DoorVisit() {
+  if (child_ && child_->running()) HangUp(2);
+}
+
+std::unique_ptr<DoorVisit> DoorVisit::Start(const std::string& directory, CallerLine line,
+                                            std::string& error) {
+  const bool withSysop = line == CallerLine::kComLink;
+  std::unique_ptr<DoorVisit> visit(new DoorVisit(withSysop));
+  if (!visit->callerPty_.ok() || (withSysop && !visit->sysopPty_->ok())) {
+    error = "no pseudo-terminal";
+    return nullptr;
+  }
+  NodeConfig config;
+  config.line = line;
+  config.comDevice = visit->callerPty_.slavePath();
+  if (!WriteNodeFiles(directory, config)) {
+    error = "cannot write the node files";
+    return nullptr;
+  }
+  Launch launch;
+  launch.argv = {NatterProgram(), "N0"};
+  launch.directory = directory;
+  launch.terminal = withSysop ? visit->sysopPty_->slavePath() : visit->callerPty_.slavePath();
+  launch.errorFile = directory + "/door.err";
+  // The sysop's terminal is decoded by libtermkey, which asks terminfo.
+  if (withSysop) launch.environment = {"TERM=xterm"};
+  visit->child_ = Child::Start(launch);
+  if (!visit->child_) {
+    error = "fork failed";
+    return nullptr;
+  }
+  return visit;
+}
+
+bool DoorVisit::WaitForPrompt(double seconds) {
+  if (WaitFor(streams_, caller_, kPromptText, 0, seconds) == std::string::npos) return false;
+  WaitForQuiet(streams_, 0.05, seconds);
+  return true;
+}
+
+bool DoorVisit::ChooseSay(double seconds) {
+  const std::size_t from = caller_.size();
+  if (!caller_.Send("1")) return false;
+  const std::size_t bar = WaitFor(streams_, caller_, kInputBar, from, seconds);
+  if (bar == std::string::npos) return false;
+  // The block follows the purge: from then on typed keys count.
+  return WaitFor(streams_, caller_, kCursorBlock, bar, seconds) != std::string::npos;
+}
+
+std::optional<double> DoorVisit::TypeKey(char key, double seconds) {
+  const std::size_t from = caller_.size();
+  const double sent = Now();
+  if (!caller_.Send(std::string_view(&key, 1))) return std::nullopt;
+  if (WaitFor(streams_, caller_, kCursorBlock, from, seconds) == std::string::npos) {
+    return std::nullopt;
+  }
+  return Now() - sent;
+}
+
+bool DoorVisit::StartChat(double seconds) {
+  if (!sysop_) return false;
+  const std::size_t from = caller_.size();
+  if (!sysop_->Send(std::string_view(&kCtrlT, 1))) return false;
+  if (WaitFor(streams_, caller_, kChatBanner, from, seconds) == std::string::npos) return false;
+  WaitForQuiet(streams_, 0.05, seconds);
+  return true;
+}
+
+void DoorVisit::Idle(double seconds) {
+  DrainFor(streams_, seconds);
+}
+
+bool DoorVisit::HangUp(double seconds) {
+  callerPty_.CloseMaster();
+  if (child_->WaitExit(seconds)) return true;
+  child_->Kill();
+  return false;
+}
+
+}  // namespace bench

@@ -1,0 +1,71 @@
+// One visit of the real door with a caller on a pseudo-terminal: started,
+// driven key by key as a caller (and a sysop) would, and hung up.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/bench_nodes.h"
+#include "bench/bench_process.h"
+#include "bench/bench_stream.h"
+
+namespace bench {
+
+// The built programs, from the build tree this harness belongs to.
+std::string NatterProgram();
+std::string SetupProgram();
+
+// What the door sends at the end of the action prompt, before its colour.
+inline constexpr std::string_view kPromptText = "Enter Your Choice: ";
+// The input bar's colour, bright white on red.
+inline constexpr std::string_view kInputBar = "\x1b[1;37;41m";
+// The block cursor and a backspace: the end of every echo in the bar and chat.
+inline constexpr std::string_view kCursorBlock = "\xde\b";
+
+class DoorVisit {
+ public:
+  // Writes node 0's files into `directory` and starts NATTER N0 there with
+  // the caller on `line`. For kComLink the door's stdin/stdout is a second
+  // pty, the sysop's terminal. Null when the door could not be started.
+  static std::unique_ptr<DoorVisit> Start(const std::string& directory, CallerLine line,
+                                          std::string& error);
+  ~DoorVisit();
+  DoorVisit(const DoorVisit&) = delete;
+  DoorVisit& operator=(const DoorVisit&) = delete;
+
+  // Waits for the action prompt and for the door to fall silent after it.
+  bool WaitForPrompt(double seconds);
+  // Chooses "1" and waits until the bar is drawn and the input purged.
+  bool ChooseSay(double seconds);
+  // Types one byte as the caller and waits for the door's whole echo (up to
+  // its block cursor); the seconds from the write to the echo's last byte.
+  std::optional<double> TypeKey(char key, double seconds);
+  // The sysop's Ctrl-T at the prompt; waits until the caller sees the banner.
+  bool StartChat(double seconds);
+  // Reads everything the door sends for `seconds`.
+  void Idle(double seconds);
+  // Ends the visit the way a caller does: the line goes away. Waits for the
+  // door to end (killing it after `seconds`); true when it ended by itself.
+  bool HangUp(double seconds);
+
+  Child& child() { return *child_; }
+  PtyStream& caller() { return caller_; }
+
+ private:
+  explicit DoorVisit(bool withSysop);
+  Pty callerPty_;
+  std::unique_ptr<Pty> sysopPty_;
+  PtyStream caller_;
+  std::unique_ptr<PtyStream> sysop_;
+  std::vector<PtyStream*> streams_;
+  std::optional<Child> child_;
+};
+
+// Waits until no stream has brought a byte for `quiet` seconds (at most
+// `seconds` in all).
+void WaitForQuiet(const std::vector<PtyStream*>& streams, double quiet, double seconds);
+
+}  // namespace bench

@@ -1,0 +1,225 @@
+#include "bench/idle_cpu.h"
+
+#include <array>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_report.h"
+#include "bench/door_visit.h"
+
+namespace bench {
+
+namespace {
+
+constexpr double kStepSeconds = 5;       // the longest a single step of a visit may take
+constexpr double kKeyInterval = 0.2;     // a slow typist: five keys a second
+constexpr double kBurstGap = 0.02;       // output further apart than this is a new burst
+constexpr double kCpuTargetMs = 50;      // per 10 s
+constexpr double kSetupCorePercent = 1;  // of one core
+
+bool InChat(DoorPlace place) {
+  return place == DoorPlace::kChat || place == DoorPlace::kChatTyping;
+}
+
+bool Typing(DoorPlace place) {
+  return place == DoorPlace::kInputBarTyping || place == DoorPlace::kChatTyping;
+}
+
+// Brings the visit to the place where it is measured.
+std::string Reach(DoorVisit& visit, DoorPlace place) {
+  if (!visit.WaitForPrompt(kStepSeconds)) return "no action prompt";
+  if (InChat(place)) return visit.StartChat(kStepSeconds) ? "" : "no chat banner";
+  if (place == DoorPlace::kActionPrompt) return "";
+  if (!visit.ChooseSay(kStepSeconds)) return "no input bar";
+  for (char key : std::string("hello")) {
+    if (!visit.TypeKey(key, kStepSeconds)) return "no echo";
+  }
+  visit.Idle(0.1);
+  return "";
+}
+
+// A key every 200 ms, a letter and a backspace in turn, so the line never
+// fills and every key is echoed.
+bool TypeSlowly(DoorVisit& visit, double seconds) {
+  const double start = Now();
+  for (int k = 1; start + k * kKeyInterval < start + seconds; ++k) {
+    visit.Idle(start + k * kKeyInterval - Now());
+    if (!visit.TypeKey(k % 2 == 1 ? 'a' : '\b', kStepSeconds)) return false;
+  }
+  visit.Idle(start + seconds - Now());
+  return true;
+}
+
+std::string PlaceName(DoorPlace place) {
+  switch (place) {
+    case DoorPlace::kActionPrompt:
+      return "door CPU, waiting at the action prompt";
+    case DoorPlace::kInputBar:
+      return "door CPU, waiting in the input bar";
+    case DoorPlace::kInputBarTyping:
+      return "door CPU, input bar, caller types 5 keys/s";
+    case DoorPlace::kChat:
+      return "door CPU, sysop chat, nobody types";
+    case DoorPlace::kChatTyping:
+      return "door CPU, sysop chat, caller types 5 keys/s";
+  }
+  return "";
+}
+
+// Counts the moments of output and those among them that set no colour.
+void CountBursts(const PtyStream& stream, SetupIdle& result) {
+  static const std::regex kColour("\x1b\\[[0-9;]*m");
+  const std::vector<Chunk>& chunks = stream.chunks();
+  std::size_t i = 0;
+  while (i < chunks.size()) {
+    std::size_t end = i + 1;
+    while (end < chunks.size() && chunks[end].time - chunks[end - 1].time <= kBurstGap) ++end;
+    const std::size_t from = chunks[i].offset;
+    const std::size_t to = chunks[end - 1].offset + chunks[end - 1].size;
+    const std::string burst = stream.bytes().substr(from, to - from);
+    ++result.bursts;
+    if (!std::regex_search(burst, kColour)) ++result.burstsWithoutColour;
+    result.bytes += burst.size();
+    i = end;
+  }
+}
+
+}  // namespace
+
+DoorIdle MeasureDoorIdle(DoorPlace place, double seconds) {
+  DoorIdle result;
+  const std::string directory = MakeScratchDirectory("natter-idle-");
+  {
+    const CallerLine line = InChat(place) ? CallerLine::kComLink : CallerLine::kStandardIo;
+    std::unique_ptr<DoorVisit> visit = DoorVisit::Start(directory, line, result.error);
+    if (visit) result.error = Reach(*visit, place);
+    if (visit && result.error.empty()) {
+      const double cpuBefore = visit->child().CpuSeconds();
+      const long switchesBefore = visit->child().ContextSwitches();
+      const double start = Now();
+      if (Typing(place)) {
+        if (!TypeSlowly(*visit, seconds)) result.error = "an echo did not come";
+      } else {
+        visit->Idle(seconds);
+      }
+      result.cpuSeconds = visit->child().CpuSeconds() - cpuBefore;
+      result.wakeups = visit->child().ContextSwitches() - switchesBefore;
+      result.seconds = Now() - start;
+      if (!visit->child().running() || visit->caller().closed()) result.error = "the door ended";
+    }
+  }
+  RemoveTree(directory);
+  return result;
+}
+
+SetupIdle MeasureSetupIdle(double seconds) {
+  SetupIdle result;
+  const std::string directory = MakeScratchDirectory("natter-setup-");
+  Pty pty;
+  PtyStream stream(pty.master());
+  Launch launch;
+  launch.argv = {SetupProgram()};
+  launch.directory = directory;
+  launch.terminal = pty.slavePath();
+  launch.environment = {"TERM=xterm"};
+  std::optional<Child> child = Child::Start(launch);
+  const std::vector<PtyStream*> streams = {&stream};
+  if (!child) {
+    result.error = "fork failed";
+  } else if (WaitFor(streams, stream, "Configuration Menu", 0, kStepSeconds) == std::string::npos) {
+    result.error = "no menu";
+  } else {
+    DrainFor(streams, 0.3);
+    const double cpuBefore = child->CpuSeconds();
+    const double start = Now();
+    stream.RecordChunks(true);
+    DrainFor(streams, seconds);
+    stream.RecordChunks(false);
+    result.cpuSeconds = child->CpuSeconds() - cpuBefore;
+    result.seconds = Now() - start;
+    CountBursts(stream, result);
+    stream.Send("\x1b");  // Esc leaves the menu and the utility
+    if (!child->WaitExit(kStepSeconds)) child->Kill();
+  }
+  RemoveTree(directory);
+  return result;
+}
+
+void RunIdleFigures(double seconds, int runs) {
+  constexpr std::array<DoorPlace, 5> kPlaces = {DoorPlace::kActionPrompt, DoorPlace::kInputBar,
+                                                DoorPlace::kInputBarTyping, DoorPlace::kChat,
+                                                DoorPlace::kChatTyping};
+  const auto count = static_cast<std::size_t>(runs);
+  std::vector<std::vector<DoorIdle>> door(kPlaces.size(), std::vector<DoorIdle>(count));
+  std::vector<SetupIdle> setup(count);
+  std::vector<std::thread> threads;
+  for (std::size_t p = 0; p < kPlaces.size(); ++p) {
+    for (int r = 0; r < runs; ++r) {
+      threads.emplace_back([&, p, r] {
+        door[p][static_cast<std::size_t>(r)] = MeasureDoorIdle(kPlaces[p], seconds);
+      });
+    }
+  }
+  for (int r = 0; r < runs; ++r) {
+    threads.emplace_back(
+        [&, r] { setup[static_cast<std::size_t>(r)] = MeasureSetupIdle(seconds); });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  const std::string doorTarget = "<= " + Fixed(kCpuTargetMs, 0) + " ms per 10 s";
+  for (std::size_t p = 0; p < kPlaces.size(); ++p) {
+    std::vector<double> perTen;
+    std::vector<double> wakeups;
+    std::string error;
+    for (const DoorIdle& run : door[p]) {
+      if (!run.error.empty()) error = run.error;
+      if (!run.error.empty()) continue;
+      perTen.push_back(run.cpuSeconds * 1000 * 10 / run.seconds);
+      wakeups.push_back(static_cast<double>(run.wakeups) * 10 / run.seconds);
+    }
+    if (!error.empty()) {
+      PrintError(PlaceName(kPlaces[p]), doorTarget, error);
+      continue;
+    }
+    const double median = Median(perTen);
+    PrintRow({PlaceName(kPlaces[p]),
+              Fixed(median, 2) + " ms per 10 s, " + Fixed(Median(wakeups), 0) +
+                  " wakeups (median of " + std::to_string(runs) + ")",
+              doorTarget, AtMost(median, kCpuTargetMs)});
+  }
+
+  std::vector<double> percent;
+  std::vector<double> bytes;
+  std::vector<double> bursts;
+  int withoutColour = 0;
+  std::string error;
+  for (const SetupIdle& run : setup) {
+    if (!run.error.empty()) {
+      error = run.error;
+      continue;
+    }
+    percent.push_back(run.cpuSeconds / run.seconds * 100);
+    bytes.push_back(static_cast<double>(run.bytes) * 10 / run.seconds);
+    bursts.push_back(run.bursts * 10 / run.seconds);
+    withoutColour += run.burstsWithoutColour;
+  }
+  const std::string cpuTarget = "<= " + Fixed(kSetupCorePercent, 0) + "% of a core";
+  const std::string outputTarget = "output only when the marker's colour changes";
+  if (!error.empty()) {
+    PrintError("setup utility CPU, idle at the menu", cpuTarget, error);
+    PrintError("setup utility output, idle at the menu", outputTarget, error);
+    return;
+  }
+  const double cpu = Median(percent);
+  PrintRow({"setup utility CPU, idle at the menu", Fixed(cpu, 3) + "% of a core", cpuTarget,
+            AtMost(cpu, kSetupCorePercent)});
+  // The marker steps colour every tenth of a second: about 100 bursts in 10 s.
+  PrintRow({"setup utility output, idle at the menu",
+            Fixed(Median(bytes), 0) + " bytes in " + Fixed(Median(bursts), 0) +
+                " bursts per 10 s; " + std::to_string(withoutColour) +
+                " bursts without a colour change",
+            outputTarget, withoutColour == 0 ? Verdict::kPass : Verdict::kFail});
+}
+
+}  // namespace bench

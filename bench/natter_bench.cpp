@@ -1,0 +1,79 @@
+// natter_bench: runs the real door and setup utility the way a sysop with
+// many nodes runs them and prints one row per figure (tools/bench lays them
+// out). --smoke uses tiny sizes: it shows that everything still runs.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench/echo_latency.h"
+#include "bench/idle_cpu.h"
+#include "bench/visit_start.h"
+#include "bench/wall_load.h"
+
+namespace {
+
+struct Sizes {
+  double idleSeconds = 10;
+  int idleRuns = 3;
+  int keys = 1000;
+  int startRuns = 21;
+  int memoryRuns = 3;
+  int nodes = 99;
+  int loadRuns = 5;
+};
+
+Sizes SmokeSizes() {
+  Sizes sizes;
+  sizes.idleSeconds = 1;
+  sizes.idleRuns = 1;
+  sizes.keys = 20;
+  sizes.startRuns = 3;
+  sizes.memoryRuns = 1;
+  sizes.nodes = 5;
+  sizes.loadRuns = 1;
+  return sizes;
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: natter_bench [--smoke] [--runs N] [--only memory|start|echo|idle|load]\n");
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Sizes sizes;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      sizes = SmokeSizes();
+    } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      const int runs = std::atoi(argv[++i]);
+      if (runs < 1) Usage();
+      sizes.idleRuns = sizes.memoryRuns = sizes.loadRuns = runs;
+    } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+      only = argv[++i];
+    } else {
+      Usage();
+    }
+  }
+  // A caller that hangs up on the harness must not end it.
+  signal(SIGPIPE, SIG_IGN);
+
+  // 1. Memory first, while this harness is small: a forked child's ru_maxrss
+  // counts the parent's pages it was forked with.
+  const auto wanted = [&](const char* group) { return only.empty() || only == group; };
+  if (wanted("memory")) bench::RunMemoryFigures(sizes.memoryRuns);
+  // 2. Start-up and key latency, alone on the machine.
+  if (wanted("start")) bench::RunVisitStartFigures(sizes.startRuns);
+  if (wanted("echo")) bench::RunEchoFigures(sizes.keys);
+  // 3. The waiting programs, all at once: they sleep.
+  if (wanted("idle")) bench::RunIdleFigures(sizes.idleSeconds, sizes.idleRuns);
+  // 4. Every node posting at the same moment.
+  if (wanted("load")) bench::RunWallLoadFigures(sizes.nodes, sizes.loadRuns);
+  return 0;
+}

@@ -1,0 +1,12 @@
+// Many nodes posting to the one shared wall at the same moment: real door
+// processes, one pty caller each, all with their line typed, then Enter on
+// every node at once.
+#pragma once
+
+namespace bench {
+
+// `nodes` nodes, `runs` times; updates per second and the tail of the time
+// from Enter to the end of a visit, against one node posting alone.
+void RunWallLoadFigures(int nodes, int runs);
+
+}  // namespace bench
