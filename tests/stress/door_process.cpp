@@ -1,0 +1,232 @@
+#include "tests/stress/door_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace stress {
+
+namespace {
+
+// A descriptor that becomes readable when the process ends (the system call
+// directly: the C library's own declaration is not usable from C++ here).
+int OpenPidFd(pid_t pid) {
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+void MakeNonBlocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// What the child needs, made before the fork: after it only async-signal-safe
+// calls may run, since other threads of the test may hold locks.
+struct ChildPlan {
+  std::string program;
+  std::string directory;
+  std::string errorLog;
+  std::string nodeArgument;
+  std::string terminalName;  // empty: the pipes below
+  int input = -1;
+  int output = -1;
+};
+
+[[noreturn]] void RunChild(const ChildPlan& plan) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+  if (!plan.terminalName.empty()) {
+    // A session of its own, with the terminal as its controlling terminal,
+    // so that closing the other side hangs the door up as a modem would.
+    setsid();
+    const int terminal = open(plan.terminalName.c_str(), O_RDWR);
+    if (terminal < 0) _exit(126);
+    dup2(terminal, STDIN_FILENO);
+    dup2(terminal, STDOUT_FILENO);
+  } else {
+    dup2(plan.input, STDIN_FILENO);
+    dup2(plan.output, STDOUT_FILENO);
+  }
+  const int log = open(plan.errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (log >= 0) dup2(log, STDERR_FILENO);
+  if (chdir(plan.directory.c_str()) != 0) _exit(126);
+  char* const argv[] = {const_cast<char*>(plan.program.c_str()),
+                        const_cast<char*>(plan.nodeArgument.c_str()), nullptr};
+  execv(plan.program.c_str(), argv);
+  _exit(127);
+}
+
+// A pseudo-terminal's master side and the name of its slave side.
+bool OpenTerminal(int& master, std::string& slaveName) {
+  master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  char name[128];
+  if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+    close(master);
+    return false;
+  }
+  slaveName = name;
+  return true;
+}
+
+}  // namespace
+
+std::string NatterProgram() {
+  return NATTER_PROGRAM;
+}
+
+Deadline::Deadline(double seconds)
+    : end_(std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(seconds))) {}
+
+bool Deadline::Passed() const {
+  return std::chrono::steady_clock::now() >= end_;
+}
+
+int Deadline::MillisecondsLeft() const {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      end_ - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+std::string ExitStatus::Describe() const {
+  if (!ended) return "still running";
+  return (exited ? "exit " : "signal ") + std::to_string(code);
+}
+
+std::unique_ptr<DoorProcess> DoorProcess::Start(const std::string& directory, int node,
+                                                const std::string& errorLog,
+                                                Connection connection) {
+  std::unique_ptr<DoorProcess> door(new DoorProcess);
+  ChildPlan plan{NatterProgram(), directory, errorLog, "N" + std::to_string(node), {}, -1, -1};
+  int input[2] = {-1, -1};
+  int output[2] = {-1, -1};
+  if (connection == Connection::kTerminal) {
+    if (!OpenTerminal(door->outputFd_, plan.terminalName)) return nullptr;
+    door->inputFd_ = fcntl(door->outputFd_, F_DUPFD_CLOEXEC, 0);
+    door->terminal_ = true;
+  } else {
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) return nullptr;
+    plan.input = input[0];
+    plan.output = output[1];
+    door->inputFd_ = input[1];
+    door->outputFd_ = output[0];
+  }
+  door->pid_ = fork();
+  if (door->pid_ == 0) RunChild(plan);
+  for (int fd : {input[0], output[1]}) {
+    if (fd >= 0) close(fd);
+  }
+  if (door->pid_ < 0) return nullptr;
+  door->exitFd_ = OpenPidFd(door->pid_);
+  MakeNonBlocking(door->inputFd_);
+  MakeNonBlocking(door->outputFd_);
+  return door;
+}
+
+DoorProcess::~DoorProcess() {
+  if (pid_ > 0 && !status_.ended) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  for (int fd : {inputFd_, outputFd_, exitFd_}) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+bool DoorProcess::Drain() {
+  char buffer[65536];
+  while (!outputEnded_) {
+    const ssize_t got = read(outputFd_, buffer, sizeof buffer);
+    if (got > 0) {
+      output_.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) break;
+    outputEnded_ = true;  // end of file, or EIO once a terminal's slave side closed
+  }
+  return !outputEnded_;
+}
+
+bool DoorProcess::Pump(int milliseconds, bool writable) {
+  pollfd watched[2] = {{outputFd_, POLLIN, 0}, {inputFd_, POLLOUT, 0}};
+  if (outputEnded_) watched[0].fd = -1;
+  if (!writable || inputFd_ < 0) watched[1].fd = -1;
+  if (watched[0].fd < 0 && watched[1].fd < 0) return false;
+  poll(watched, 2, milliseconds);
+  if (watched[0].revents != 0) Drain();
+  return watched[1].revents != 0;
+}
+
+std::size_t DoorProcess::WaitFor(std::string_view needle, std::size_t from, double seconds) {
+  const Deadline deadline(seconds);
+  while (true) {
+    Drain();
+    const std::size_t at = output_.find(needle, from);
+    if (at != std::string::npos) return at + needle.size();
+    if (outputEnded_ || deadline.Passed()) return std::string::npos;
+    Pump(deadline.MillisecondsLeft(), false);
+  }
+}
+
+bool DoorProcess::Send(std::string_view bytes, double seconds) {
+  const Deadline deadline(seconds);
+  while (!bytes.empty()) {
+    if (inputFd_ < 0 || deadline.Passed()) return false;
+    const ssize_t written = write(inputFd_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      Drain();
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN) return false;  // EPIPE, EIO: the door is gone
+    Pump(deadline.MillisecondsLeft(), true);
+  }
+  return true;
+}
+
+void DoorProcess::HangUp() {
+  if (inputFd_ >= 0) close(inputFd_);
+  inputFd_ = -1;
+  if (terminal_) {
+    // The master side's last descriptor closes: the door's terminal hangs up.
+    Drain();
+    close(outputFd_);
+    outputFd_ = -1;
+    outputEnded_ = true;
+  }
+}
+
+void DoorProcess::Signal(int signal) {
+  if (pid_ > 0 && !status_.ended) kill(pid_, signal);
+}
+
+ExitStatus DoorProcess::WaitForExit(double seconds) {
+  const Deadline deadline(seconds);
+  while (!status_.ended) {
+    pollfd watched[2] = {{exitFd_, POLLIN, 0}, {outputEnded_ ? -1 : outputFd_, POLLIN, 0}};
+    if (poll(watched, 2, deadline.MillisecondsLeft()) > 0 && watched[1].revents != 0) Drain();
+    if (watched[0].revents != 0) {
+      int raw = 0;
+      if (waitpid(pid_, &raw, 0) == pid_) {
+        status_ = {true, WIFEXITED(raw), WIFEXITED(raw) ? WEXITSTATUS(raw) : WTERMSIG(raw)};
+      }
+      Drain();
+      break;
+    }
+    if (deadline.Passed()) break;
+  }
+  return status_;
+}
+
+}  // namespace stress

@@ -1,0 +1,124 @@
+// A node killed at any moment of its update leaves the old wall or the new
+// one, never a half-shifted one, and records past 16 as they were: first an
+// update loop in a child process on the real file system binding, killed at
+// random moments, then real doors killed just after their Enter.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "door/door.h"
+#include "door/wall.h"
+#include "platform/posix/posix_files.h"
+#include "tests/fakes/fake_host.h"
+#include "tests/stress/caller_script.h"
+#include "tests/stress/stress_board.h"
+#include "tests/stress/stress_scale.h"
+
+namespace stress {
+namespace {
+
+void Pause(long microseconds) {
+  timespec pause{microseconds / 1'000'000, (microseconds % 1'000'000) * 1000};
+  nanosleep(&pause, nullptr);
+}
+
+// The child: node 1 posts entries 9, 10, 11, ... through the door's own
+// update on the real files, until it is killed.
+[[noreturn]] void UpdateUntilKilled(const std::string& wallDirectory) {
+  fakes::FakeHost fake;
+  platform::posix::PosixFileSystem files;
+  platform::Host host{fake.console, fake.keyboard, fake.clock,  fake.waiter,
+                      files,        fake.lines,    fake.process};
+  Door door(host);
+  door.state.doorDirectory = wallDirectory;
+  try {
+    for (long sequence = kWallEntries + 1;; ++sequence) {
+      AddWallEntry(door, EntryLine({1, sequence}), "`%Node1 `%says");
+    }
+  } catch (const fakes::ProgramEnded&) {
+  }
+  _exit(3);
+}
+
+// The wall after `updates` entries of the child: the window of eight that
+// ends with its last one.
+WallEntries AfterUpdates(long updates) {
+  WallEntries entries;
+  for (int i = 0; i < kWallEntries; ++i) {
+    const long sequence = updates + i + 1;
+    entries[static_cast<std::size_t>(i)] = {sequence > kWallEntries ? 1 : 0, sequence};
+  }
+  return entries;
+}
+
+TEST(WallCrash, AnUpdateKilledAtAnyMomentLeavesTheOldWallOrTheNew) {
+  const int trials = Scaled(50, 1500);
+  Board board(0);
+  const std::string wallDirectory = board.WallPath().substr(0, board.WallPath().rfind('/') + 1);
+  std::mt19937 random(20240601);
+  std::uniform_int_distribution<long> delay(0, 3000);  // microseconds
+  long mostUpdates = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    board.WriteWall(WallRecords(Board::FirstEntries()) + WallTail());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) UpdateUntilKilled(wallDirectory);
+    Pause(delay(random));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the update loop ended by itself";
+
+    const std::string wall = board.ReadWall();
+    ASSERT_EQ(wall.substr(kWallBytes), WallTail());
+    const WallReading reading = ReadEntries(wall);
+    ASSERT_EQ(reading.error, "");
+    const long updates = reading.entries.front().sequence - 1;
+    ASSERT_EQ(reading.entries, AfterUpdates(updates)) << "a wall no update leaves";
+    mostUpdates = std::max(mostUpdates, updates);
+  }
+  // The kills fell while the child was updating, not only before it began.
+  EXPECT_GT(mostUpdates, 0);
+}
+
+TEST(WallCrash, ADoorKilledJustAfterItsEnterLeavesTheOldWallOrTheNew) {
+  const int trials = Scaled(25, 300);
+  Board board(1);
+  std::mt19937 random(20240602);
+  std::uniform_int_distribution<long> delay(0, 2000);  // microseconds
+  WallEntries wall = Board::FirstEntries();
+  int written = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    const Entry entry{1, 100 + trial};
+    SCOPED_TRACE(EntryLine(entry));
+    std::unique_ptr<DoorProcess> door = board.StartDoor(1);
+    ASSERT_TRUE(door);
+    CallerScript caller(*door);
+    ASSERT_TRUE(caller.ChooseSay() && caller.WaitForInputBar() && caller.Type(EntryLine(entry)))
+        << caller.failure;
+    ASSERT_TRUE(caller.PressEnter());
+    Pause(delay(random));
+    door->Signal(SIGKILL);
+    door->WaitForExit(10);
+
+    const std::string bytes = board.ReadWall();
+    ASSERT_EQ(bytes.substr(kWallBytes), WallTail());
+    const WallReading reading = ReadEntries(bytes);
+    ASSERT_EQ(reading.error, "");
+    WallEntries updated;
+    std::copy(wall.begin() + 1, wall.end(), updated.begin());
+    updated.back() = entry;
+    ASSERT_TRUE(reading.entries == wall || reading.entries == updated) << "a half-done update";
+    written += reading.entries == updated ? 1 : 0;
+    wall = reading.entries;
+  }
+  RecordProperty("updates_done_before_the_kill", written);
+}
+
+}  // namespace
+}  // namespace stress
