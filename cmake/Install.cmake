@@ -1,0 +1,87 @@
+# What `cmake --install` puts on a system and how CPack makes a Debian
+# package of it: the two programs, their manual pages, the sysop's guide, the
+# demo node and the example drop files with their link files.
+include(GNUInstallDirs)
+
+install(TARGETS NATTER nattersetup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages, gzipped at build time as Debian ships them (-n keeps the
+# archive free of the build time, so two builds give the same bytes).
+set(NATTER_MAN_PAGES NATTER.1 nattersetup.1)
+find_program(GZIP_PROGRAM gzip)
+foreach(page IN LISTS NATTER_MAN_PAGES)
+  set(source ${PROJECT_SOURCE_DIR}/docs/${page})
+  if(GZIP_PROGRAM)
+    set(packed ${PROJECT_BINARY_DIR}/man/${page}.gz)
+    add_custom_command(OUTPUT ${packed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+      COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${GZIP_PROGRAM} ${source} ${packed}
+      DEPENDS ${source}
+      COMMENT "Compressing the manual page ${page}"
+      VERBATIM)
+    list(APPEND NATTER_MAN_FILES ${packed})
+  else()
+    list(APPEND NATTER_MAN_FILES ${source})
+  endif()
+endforeach()
+add_custom_target(natter_man_pages ALL DEPENDS ${NATTER_MAN_FILES})
+install(FILES ${NATTER_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${PROJECT_SOURCE_DIR}/docs/GUIDE.md
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/natterboard)
+
+# A ready node for a local visit, and one node per drop-file format.
+set(NATTER_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/natterboard)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/demo/LINKTO.BBS
+  ${PROJECT_SOURCE_DIR}/demo/SETUP.CFG
+  ${PROJECT_SOURCE_DIR}/demo/DOOR.SYS
+  DESTINATION ${NATTER_SHARE_DIR}/demo)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/docs/examples/README
+  ${PROJECT_SOURCE_DIR}/docs/examples/CALLINFO.BBS
+  ${PROJECT_SOURCE_DIR}/docs/examples/CHAIN.TXT
+  ${PROJECT_SOURCE_DIR}/docs/examples/DORINFO1.DEF
+  ${PROJECT_SOURCE_DIR}/docs/examples/DOOR.SYS
+  ${PROJECT_SOURCE_DIR}/docs/examples/LINKTO.1
+  ${PROJECT_SOURCE_DIR}/docs/examples/LINKTO.2
+  ${PROJECT_SOURCE_DIR}/docs/examples/LINKTO.3
+  ${PROJECT_SOURCE_DIR}/docs/examples/LINKTO.4
+  ${PROJECT_SOURCE_DIR}/docs/examples/SETUP.1
+  ${PROJECT_SOURCE_DIR}/docs/examples/SETUP.2
+  ${PROJECT_SOURCE_DIR}/docs/examples/SETUP.3
+  ${PROJECT_SOURCE_DIR}/docs/examples/SETUP.4
+  DESTINATION ${NATTER_SHARE_DIR}/examples)
+
+# The Debian package: `cpack -G DEB` in the build directory.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME natterboard)
+set(CPACK_PACKAGE_VENDOR "Natterboard developers")
+set(CPACK_PACKAGE_CONTACT "Natterboard developers <natterboard@example.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "conversation wall door for BBS nodes, with its setup utility")
+# One line of the description for each line of the package's control file.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "NATTER is a door that a bulletin-board system starts for one caller on\n"
+  "one node. It shows the eight newest entries that the callers of every\n"
+  "node have left on a shared wall, takes one action and one line from the\n"
+  "caller, adds it and hands the caller back to the BBS. The caller is\n"
+  "reached on standard input and output, as Synchronet, Mystic, ENiGMA½ and\n"
+  "WWIV run native doors on Linux, or on a serial device. Through per-node\n"
+  "field maps it reads the CALLINFO.BBS, CHAIN.TXT, DORINFO1.DEF and DOOR.SYS\n"
+  "drop files.\n"
+  ".\n"
+  "nattersetup writes each node's configuration files.")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+# The libraries the programs link, with the versions they need, as
+# dpkg-shlibdeps (from dpkg-dev) finds them; without it, the names alone.
+find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
+if(DPKG_SHLIBDEPS_PROGRAM)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libtermkey1")
+endif()
+include(CPack)

@@ -1,0 +1,78 @@
+#!/bin/sh
+# Makes the Debian package with CPack, unpacks it into a scratch root and
+# checks what a sysop gets: the programs, the manual pages, the node files,
+# and a packaged door that answers as it should.
+# Usage: package_test.sh CPACK BUILD_DIR
+set -eu
+cpack=$1
+build=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# 1. The package, made apart from the build tree.
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+set -- "$scratch"/out/natterboard_*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "not one natterboard .deb in $scratch/out: $*"
+deb=$1
+
+# 2. Its control fields.
+[ "$(dpkg-deb -f "$deb" Package)" = natterboard ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Section)" = misc ] || fail "section"
+dpkg-deb -f "$deb" Depends | grep -q 'libtermkey1' ||
+  fail "Depends lacks libtermkey1: $(dpkg-deb -f "$deb" Depends)"
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
+
+# 3. Its files.
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+for program in NATTER nattersetup; do
+  [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program missing or not executable"
+done
+for page in NATTER.1 nattersetup.1; do
+  gzip -t "$root/usr/share/man/man1/$page.gz" 2>/dev/null || fail "man page $page.gz"
+done
+share=$root/usr/share/natterboard
+for file in demo/LINKTO.BBS demo/SETUP.CFG demo/DOOR.SYS \
+    examples/README examples/CALLINFO.BBS examples/CHAIN.TXT examples/DORINFO1.DEF \
+    examples/DOOR.SYS examples/LINKTO.1 examples/LINKTO.2 examples/LINKTO.3 \
+    examples/LINKTO.4 examples/SETUP.1 examples/SETUP.2 examples/SETUP.3 examples/SETUP.4; do
+  [ -s "$share/$file" ] || fail "share/natterboard/$file missing or empty"
+done
+[ -s "$root/usr/share/doc/natterboard/GUIDE.md" ] || fail "the guide is missing"
+
+# 4. The packaged door without a node number: the usage message on standard
+# error only, and status 0.
+status=0
+"$root/usr/bin/NATTER" </dev/null >"$scratch/usage.out" 2>"$scratch/usage.err" || status=$?
+[ "$status" -eq 0 ] || fail "NATTER without arguments ended with status $status"
+[ ! -s "$scratch/usage.out" ] || fail "NATTER without arguments wrote to standard output"
+first=$(head -n 1 "$scratch/usage.err")
+[ "$first" = "Note: You must now pass a node number to Natterboard, in the" ] ||
+  fail "unexpected usage message: $first"
+
+# 5. Each example node read by the packaged door, the caller on standard
+# input and output pressing Q: the minutes left of its drop file appear at
+# the prompt. A FIFO held open here keeps the caller connected until the
+# door has read the key.
+cp -r "$share/examples" "$scratch/node"
+cd "$scratch/node"
+mkfifo caller
+exec 3<>caller
+for case in 1:60 2:15 3:60 4:60; do
+  node=${case%%:*}
+  minutes=${case#*:}
+  printf Q >&3
+  status=0
+  "$root/usr/bin/NATTER" "N$node" <caller >"visit.$node" 2>"visit.$node.err" 3>&- || status=$?
+  [ "$status" -eq 0 ] || fail "node $node ended with status $status: $(cat "visit.$node.err")"
+  LC_ALL=C grep -aq "Minutes Left: .*$minutes:30" "visit.$node" ||
+    fail "node $node did not show $minutes:30 left"
+done
+exec 3>&-
+[ -f CONVERS.TXT ] || fail "no wall file in the node directory"
+echo "package $(basename "$deb") checked"
