@@ -201,20 +201,20 @@ INSTANTIATE_TEST_SUITE_P(
 // A flood the caller keeps up must be read in bounded pieces: the door echoes
 // its first bytes while the flood goes on. Read as one unit for as long as
 // bytes keep arriving, the flood grows the door's memory without limit and
-// the door answers nothing (not even the idle limit) until it stops.
+// the door answers nothing until it stops.
 TEST(HostileFlood, DISABLED_IsEchoedWhileItLasts) {
   Board board(1);
   std::unique_ptr<DoorProcess> door = board.StartDoor(1);
   ASSERT_TRUE(door);
   CallerScript caller(*door);
   ASSERT_TRUE(caller.ChooseSay() && caller.WaitForInputBar()) << caller.failure;
-  const std::string chunk(64 << 10, 'F');
-  for (int sent = 0; sent < 256 && door->Output().find('F', caller.seen) == std::string::npos;
+  const std::string chunk(1 << 20, 'F');
+  for (int sent = 0; sent < 64 && door->Output().find('F', caller.seen) == std::string::npos;
        ++sent) {
     ASSERT_TRUE(door->Send(chunk, 60));
   }
   EXPECT_NE(door->Output().find('F', caller.seen), std::string::npos)
-      << "16 MB sent and nothing echoed";
+      << "64 MB sent and nothing echoed";
 }
 
 }  // namespace
