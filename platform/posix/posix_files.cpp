@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <limits>
 
@@ -16,8 +18,9 @@
 namespace platform::posix {
 namespace {
 
-constexpr double kFirstLockPause = 0.0002;  // seconds; doubled after each try
-constexpr double kLongestLockPause = 0.005;
+// While a lock is awaited, a timer interrupts the wait this often so that the
+// deadline is seen; between its ticks the waiter sleeps in the kernel.
+constexpr long kLockTickMicroseconds = 20000;
 
 std::string DirectoryOf(const std::string& hostPath) {
   const std::size_t slash = hostPath.rfind('/');
@@ -68,47 +71,62 @@ double MonotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-void Pause(double seconds) {
-  timespec pause{};
-  pause.tv_sec = static_cast<time_t>(seconds);
-  pause.tv_nsec = static_cast<long>((seconds - static_cast<double>(pause.tv_sec)) * 1e9);
-  nanosleep(&pause, nullptr);  // a signal may end it early: the caller looks again
-}
-
-// One try at a lock over the whole file that belongs to the open file itself:
-// 0 when taken, EAGAIN while another open file holds a conflicting one, or the
-// errno of a failure.
-int TryLock(int fd, LockMode mode) {
+// One request for a lock over the whole file that belongs to the open file
+// itself, waiting for it (`wait`) or not: 0 when taken, EAGAIN while another
+// open file holds a conflicting one and the request does not wait, EINTR when
+// a signal ended the wait, or the errno of a failure.
+int RequestLock(int fd, LockMode mode, bool wait) {
 #if defined(F_OFD_SETLK)
   struct flock request {};
   request.l_type =
       static_cast<decltype(request.l_type)>(mode == LockMode::kShared ? F_RDLCK : F_WRLCK);
   request.l_whence = SEEK_SET;  // start 0, length 0: the whole file, however long
-  if (fcntl(fd, F_OFD_SETLK, &request) == 0) return 0;
+  if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &request) == 0) return 0;
   const int error = errno;
-  return (error == EACCES || error == EWOULDBLOCK || error == EINTR) ? EAGAIN : error;
+  return (error == EACCES || error == EWOULDBLOCK) ? EAGAIN : error;
 #else
-  if (flock(fd, (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return 0;
+  const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB);
+  if (flock(fd, operation) == 0) return 0;
   const int error = errno;
-  return (error == EWOULDBLOCK || error == EINTR) ? EAGAIN : error;
+  return error == EWOULDBLOCK ? EAGAIN : error;
 #endif
 }
 
-// Takes the lock, trying again after short pauses that grow, so that a waiter
-// sleeps instead of spinning and still gets the file soon after it is free.
-FileError TakeLock(int fd, LockMode mode, double waitSeconds) {
-  const double deadline = MonotonicSeconds() + (waitSeconds > 0 ? waitSeconds : 0);
-  double pause = kFirstLockPause;
-  while (true) {
-    const int error = TryLock(fd, mode);
-    if (error == 0) return FileError::kNone;
-    if (error == EBADF) return FileError::kAccessDenied;  // a write lock on a read-only open
-    if (error != EAGAIN) return ErrorOf(error);
-    const double left = deadline - MonotonicSeconds();
-    if (left <= 0) return FileError::kFileBusy;
-    Pause(std::min(pause, left));
-    pause = std::min(pause * 2, kLongestLockPause);
+// Only there to interrupt a waiting lock request.
+void OnLockTick(int) {}
+
+// Waits in the kernel for the lock, so that it is handed over the moment it
+// is free; a repeating timer ends each wait for a look at the deadline.
+FileError WaitForLock(int fd, LockMode mode, double deadline) {
+  struct sigaction tick {}, previous {};
+  tick.sa_handler = OnLockTick;
+  sigemptyset(&tick.sa_mask);
+  tick.sa_flags = 0;  // no restart: the tick must end the wait
+  sigaction(SIGALRM, &tick, &previous);
+  const itimerval every{{0, kLockTickMicroseconds}, {0, kLockTickMicroseconds}};
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &every, nullptr);
+  FileError result = FileError::kFileBusy;
+  while (MonotonicSeconds() < deadline) {
+    const int error = RequestLock(fd, mode, /*wait=*/true);
+    if (error == EINTR) continue;
+    result = error == 0 ? FileError::kNone : ErrorOf(error);
+    break;
   }
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &previous, nullptr);
+  return result;
+}
+
+// Takes the lock at once when it is free, otherwise waits for it at most
+// `waitSeconds`.
+FileError TakeLock(int fd, LockMode mode, double waitSeconds) {
+  const int error = RequestLock(fd, mode, /*wait=*/false);
+  if (error == 0) return FileError::kNone;
+  if (error == EBADF) return FileError::kAccessDenied;  // a write lock on a read-only open
+  if (error != EAGAIN && error != EINTR) return ErrorOf(error);
+  if (waitSeconds <= 0) return FileError::kFileBusy;
+  return WaitForLock(fd, mode, MonotonicSeconds() + waitSeconds);
 }
 
 FileError SyncData(int fd) {

@@ -78,12 +78,13 @@ class DeviceLine : public DescriptorLine {
 };
 
 bool DeviceLine::CarrierLost() {
+  if (IsLost() || !DueForLook()) return IsLost();
   if (savedModemLines_) {
     int lines = 0;
     // A device that no longer answers (unplugged) has lost its caller too.
     if (ioctl(ReadFd(), TIOCMGET, &lines) != 0 || (lines & TIOCM_CAR) == 0) MarkLost();
   }
-  return HungUp();
+  return IsLost() || LookForHangUp();
 }
 
 void DeviceLine::Restore() {

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_line_io.h"
 
 #include <poll.h>
+#include <time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ constexpr std::size_t kReadChunk = 512;
 constexpr int kWritableWaitMs = 1000;
 
 constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+constexpr double kLookInterval = 0.001;  // seconds between two looks at the line
 
 // What `fd` reports for `events` right now, without waiting.
 short PollNow(int fd, short events) {
@@ -76,8 +78,21 @@ bool DescriptorLine::Fill() {
   return false;
 }
 
+bool DescriptorLine::DueForLook() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const double seconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  if (lastLook_ >= 0 && seconds - lastLook_ < kLookInterval) return false;
+  lastLook_ = seconds;
+  return true;
+}
+
 bool DescriptorLine::HungUp() {
-  if (lost_) return true;
+  if (lost_ || !DueForLook()) return lost_;
+  return LookForHangUp();
+}
+
+bool DescriptorLine::LookForHangUp() {
   const short ready = PollNow(readFd_, POLLIN);
   if (ready & POLLNVAL) {
     lost_ = true;

@@ -38,7 +38,13 @@ class DescriptorLine : public SerialLine {
  protected:
   // Looks at the read side now for a hang-up; true once the carrier is lost.
   bool HungUp();
+  // The look itself: a hang-up or an error on the line marks the carrier lost.
+  bool LookForHangUp();
+  bool IsLost() const { return lost_; }
   void MarkLost() { lost_ = true; }
+  // True at most once a millisecond: the door asks for the carrier before
+  // every byte it shows, and the line is looked at only that often.
+  bool DueForLook();
   int ReadFd() const { return readFd_; }
 
  private:
@@ -51,6 +57,7 @@ class DescriptorLine : public SerialLine {
   std::string buffer_;  // received and not yet read, from `next_` on
   std::size_t next_ = 0;
   bool lost_ = false;
+  double lastLook_ = -1;  // monotonic seconds of the last look at the line
 };
 
 }  // namespace platform::posix

@@ -18,6 +18,7 @@ namespace {
 using platform::posix::OpenConnectionOn;
 using platform::posix::PollRegistry;
 using platform::posix::PosixLines;
+using serial_test::LostWithinASecond;
 using serial_test::PtyPair;
 using serial_test::SameSettings;
 
@@ -107,7 +108,7 @@ TEST(LineConnection, ClosedMasterIsCarrierLossThatStays) {
   auto line = OpenConnectionOn(registry, pty.slave, pty.slave);
   ASSERT_FALSE(line->CarrierLost());
   pty.CloseMaster();
-  EXPECT_TRUE(line->CarrierLost());
+  EXPECT_TRUE(LostWithinASecond(*line));
   EXPECT_FALSE(line->HasInput());
   EXPECT_FALSE(line->Send("anyone?"));
   EXPECT_TRUE(line->CarrierLost());

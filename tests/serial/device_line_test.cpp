@@ -19,6 +19,7 @@ using platform::LineSettings;
 using platform::posix::DeviceTermios;
 using platform::posix::PollRegistry;
 using platform::posix::PosixLines;
+using serial_test::LostWithinASecond;
 using serial_test::PtyPair;
 using serial_test::SameSettings;
 
@@ -103,7 +104,7 @@ TEST_F(LineDevice, BytesFlowAndAHangUpIsCarrierLoss) {
   EXPECT_TRUE(line->Send("wall\r\n"));
   EXPECT_EQ(pty_.Received(6), "wall\r\n");
   pty_.CloseMaster();
-  EXPECT_TRUE(line->CarrierLost());
+  EXPECT_TRUE(LostWithinASecond(*line));
   EXPECT_FALSE(line->Send("gone"));
 }
 

@@ -11,6 +11,17 @@
 
 namespace serial_test {
 
+// The line is looked at no more than once a millisecond, so a hang-up is seen
+// on a look a moment later: asks `lost` again for up to a second.
+template <typename Line>
+bool LostWithinASecond(Line& line) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (line.CarrierLost()) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
 struct PtyPair {
   int master = -1;
   int slave = -1;
