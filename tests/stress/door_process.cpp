@@ -105,6 +105,9 @@ std::string ExitStatus::Describe() const {
 std::unique_ptr<DoorProcess> DoorProcess::Start(const std::string& directory, int node,
                                                 const std::string& errorLog,
                                                 Connection connection) {
+  // A door that has ended shows as a failed write, not as a signal that ends
+  // the test.
+  signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<DoorProcess> door(new DoorProcess);
   ChildPlan plan{NatterProgram(), directory, errorLog, "N" + std::to_string(node), {}, -1, -1};
   int input[2] = {-1, -1};
