@@ -65,10 +65,7 @@ void DrawLinkFileMenu(Setup& setup) {
   console.PrintLine("");
   // 6. One item per format, rows 11 to 14.
   for (const DropFileFormat& format : kDropFileFormats) {
-    console.Print(setup.state.MenuIndent);
-    ShowItemLabel(setup, format.label);
-    console.SetForeground(10);
-    console.PrintLine(format.menuText);
+    ShowMenuItem(setup, format.label, format.menuText);
   }
 }
 

@@ -30,10 +30,7 @@ void DrawMainConfigMenu(Setup& setup) {
   console.PrintLine("");
   console.PrintLine("");
   // 7. The one item, on row 8.
-  console.Print(setup.state.MenuIndent);
-  ShowItemLabel(setup, "(A)");
-  console.SetForeground(10);
-  console.PrintLine(" Continue with creation of SETUP.CFG");
+  ShowMenuItem(setup, "(A)", " Continue with creation of SETUP.CFG");
 }
 
 }  // namespace

@@ -46,12 +46,7 @@ void DrawMenu(Setup& setup) {
   console.PrintLine("");
   console.PrintLine("");
   // 8. The items, from row 9.
-  for (const MenuRow& row : kMenu) {
-    console.Print(setup.state.MenuIndent);
-    ShowItemLabel(setup, row.label);
-    console.SetForeground(10);
-    console.PrintLine(row.text);
-  }
+  for (const MenuRow& row : kMenu) ShowMenuItem(setup, row.label, row.text);
 }
 
 }  // namespace

@@ -104,6 +104,14 @@ void ShowItemLabel(Setup& setup, std::string_view label) {
   console.SetForeground(15);
 }
 
+void ShowMenuItem(Setup& setup, std::string_view label, std::string_view text) {
+  platform::Console& console = setup.host.console;
+  console.Print(setup.state.MenuIndent);
+  ShowItemLabel(setup, label);
+  console.SetForeground(10);
+  console.PrintLine(text);
+}
+
 int ChooseItem(Setup& setup, int count, int topRow) {
   platform::Console& console = setup.host.console;
   platform::Clock& clock = setup.host.clock;

@@ -19,6 +19,10 @@ Text CenterText(std::string_view text);
 // foreground changes; it is 15 afterwards.
 void ShowItemLabel(Setup& setup, std::string_view label);
 
+// One menu item on its own row: MenuIndent, the label, and the text in light
+// green with a line end.
+void ShowMenuItem(Setup& setup, std::string_view label, std::string_view text);
+
 // Lets the sysop pick one of `count` items already on screen, item k on row
 // topRow + k, with the arrows, the item's letter, Enter or a blank. A marker
 // "$" beside the current item changes colour every tenth of a second.
