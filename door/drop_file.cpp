@@ -7,6 +7,7 @@
 #include "common/link_file.h"
 #include "common/number_rule.h"
 #include "door/run_end.h"
+#include "door/terminal/input.h"
 
 namespace {
 
@@ -125,8 +126,10 @@ void ReadCallerInfo(Door& door) {
   // 8. A locked port keeps its speed; 9. a FOSSIL wants a standard rate.
   if (NumberValue(link.settings.lockedPort) == 1 && s.useFossil == 0) s.portSpeed = 0;
   if (s.useFossil == 1) s.portSpeed = NormaliseSpeed(s.portSpeed);
-  // 10. The name without blanks at either end.
-  s.callerName = TrimBlanks(s.callerName);
+  // 10. The name without blanks at either end, and without control bytes: it
+  // goes into the shared wall, and an escape sequence there would act on
+  // every later caller's terminal.
+  s.callerName = TrimBlanks(PrintableBytes(s.callerName));
   // 11. The port; 12. from now on the carrier checks are armed.
   OpenCallerPort(door);
   s.remotePort = s.comPort;

@@ -23,6 +23,9 @@ constexpr double kShortestWait = 0.001;
 // GetKey ends only once the idle time is past the limit: it sleeps a little
 // beyond the limit so that its next pass sees it.
 constexpr double kPastLimit = 0.05;
+// The most bytes one input unit takes; what a flood has beyond it forms the
+// next units.
+constexpr std::size_t kLongestUnit = 256;
 
 bool RemoteCarrierLost(Door& door) {
   return door.state.remotePort > 0 && door.port.CarrierLost();
@@ -50,9 +53,10 @@ Text WaitForUnit(Door& door, const IdleClock& idle) {
     if (door.port.CharsWaiting()) break;
     WaitForInput(door, std::max(kIdleLimitSeconds - elapsed, kShortestWait));
   }
-  // Everything the caller's side holds at this moment is one unit.
+  // Everything the caller's side holds at this moment is one unit, up to a
+  // bound: a caller who never stops sending must not grow one without end.
   Text unit;
-  while (door.port.CharsWaiting()) {
+  while (unit.size() < kLongestUnit && door.port.CharsWaiting()) {
     unit.push_back(static_cast<char>(door.port.ReadChar()));
     EndIfRemoteCarrierLost(door);
   }

@@ -25,6 +25,15 @@ constexpr int kWritableWaitMs = 1000;
 
 constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
 constexpr double kLookInterval = 0.001;  // seconds between two looks at the line
+// A caller who takes no byte for this long is gone, as one who types nothing
+// for this long is: otherwise a caller who stops reading holds the node.
+constexpr double kStalledSendSeconds = 120;
+
+double MonotonicNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // What `fd` reports for `events` right now, without waiting.
 short PollNow(int fd, short events) {
@@ -40,7 +49,7 @@ bool Retryable(int error) {
 }  // namespace
 
 DescriptorLine::DescriptorLine(PollRegistry& registry, int readFd, int writeFd)
-    : registry_(registry), readFd_(readFd), writeFd_(writeFd) {
+    : registry_(registry), readFd_(readFd), writeFd_(writeFd), stalledSendLimit_(kStalledSendSeconds) {
   registry_.Watch(readFd_);
 }
 
@@ -79,9 +88,7 @@ bool DescriptorLine::Fill() {
 }
 
 bool DescriptorLine::DueForLook() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const double seconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  const double seconds = MonotonicNow();
   if (lastLook_ >= 0 && seconds - lastLook_ < kLookInterval) return false;
   lastLook_ = seconds;
   return true;
@@ -109,12 +116,15 @@ bool DescriptorLine::LookForHangUp() {
 }
 
 bool DescriptorLine::Send(std::string_view bytes) {
+  double lastProgress = MonotonicNow();
   while (!bytes.empty()) {
     if (CarrierLost() || StopSignalled() || HangUpSignalled()) return false;
+    if (MonotonicNow() - lastProgress >= stalledSendLimit_) lost_ = true;
     if (!WaitWritable()) continue;
     const ssize_t count = write(writeFd_, bytes.data(), std::min(bytes.size(), kWriteChunk));
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
+      lastProgress = MonotonicNow();
     } else if (count < 0 && !Retryable(errno)) {
       lost_ = true;  // EPIPE, EIO: nobody is reading any more
     }

@@ -32,6 +32,9 @@ class DescriptorLine : public SerialLine {
   // carrier is lost or a stop or hang-up signal arrives, so a caller who
   // stopped reading cannot hold the door.
   bool Send(std::string_view bytes) override;
+  // How long Send waits for a caller who takes no byte before the carrier
+  // counts as lost (two minutes unless set).
+  void SetStalledSendLimit(double seconds) { stalledSendLimit_ = seconds; }
   // Drops the kept bytes, the terminal's input queue and whatever is readable.
   void Purge() override;
 
@@ -58,6 +61,7 @@ class DescriptorLine : public SerialLine {
   std::size_t next_ = 0;
   bool lost_ = false;
   double lastLook_ = -1;  // monotonic seconds of the last look at the line
+  double stalledSendLimit_;
 };
 
 }  // namespace platform::posix

@@ -88,10 +88,10 @@ TEST(ReadCallerInfo, EachFailedStepEndsWithItsStageMessage) {
 
 TEST(ReadCallerInfo, TakesTheDetailsThroughTheFieldMaps) {
   DoorFixture f;
-  f.fake.files.files["DOOR.SYS"] = Lines(DoorSys("COM0:", "  Mary Ann Smith   ", "45"));
+  f.fake.files.files["DOOR.SYS"] = Lines(DoorSys("COM0:", "  Mary Ann\x1b[2J Smith\x07 ", "45"));
   EXPECT_EQ(Read(f), -1);
   const DoorState& s = f.door.state;
-  EXPECT_EQ(s.callerName, "Mary Ann Smith");
+  EXPECT_EQ(s.callerName, "Mary Ann[2J Smith");  // no control byte reaches the wall
   EXPECT_EQ(s.comPort, 0);
   EXPECT_EQ(s.minutesLeft, 45);
   EXPECT_EQ(s.secondsLeft, 30);

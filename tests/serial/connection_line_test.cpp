@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/posix/posix_line_connection.h"
+#include "platform/posix/posix_line_io.h"
 #include "platform/posix/posix_lines.h"
 #include "platform/posix/signals.h"
 #include "tests/serial/pty_pair.h"
@@ -138,6 +139,22 @@ TEST(LineConnection, PipesEndOfInputAndBrokenOutputAreHangUps) {
     line.reset();
     for (const int fd : {input[0], output[1], inputEnds ? output[0] : input[1]}) close(fd);
   }
+}
+
+TEST(LineConnection, ACallerWhoStopsReadingIsGoneAfterTheStallLimit) {
+  PollRegistry registry;
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  auto line = OpenConnectionOn(registry, input[0], output[1]);
+  ASSERT_TRUE(line);
+  static_cast<platform::posix::DescriptorLine&>(*line).SetStalledSendLimit(0.2);
+  // Nobody reads the output pipe: it fills and then takes nothing more.
+  EXPECT_FALSE(line->Send(std::string(1 << 20, 'x')));
+  EXPECT_TRUE(line->CarrierLost());
+  line.reset();
+  for (const int fd : {input[0], input[1], output[0], output[1]}) close(fd);
 }
 
 TEST(LineConnection, AbsentWhenADescriptorIsClosed) {

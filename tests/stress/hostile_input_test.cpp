@@ -24,13 +24,15 @@ std::string AllBytes(int from, int to) {
   return bytes;
 }
 
+// Random bytes without CR: a flood that pressed Enter would end the line
+// early, and these cases are about what a flood leaves in the line.
 std::string RandomBytes(std::size_t count) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> byte(0, 255);
   std::string bytes;
   while (bytes.size() < count) {
     const char c = static_cast<char>(byte(random));
-    if (c != kProbe.front()) bytes.push_back(c);
+    if (c != kProbe.front() && c != '\r') bytes.push_back(c);
   }
   return bytes;
 }
@@ -202,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 // its first bytes while the flood goes on. Read as one unit for as long as
 // bytes keep arriving, the flood grows the door's memory without limit and
 // the door answers nothing until it stops.
-TEST(HostileFlood, DISABLED_IsEchoedWhileItLasts) {
+TEST(HostileFlood, IsEchoedWhileItLasts) {
   Board board(1);
   std::unique_ptr<DoorProcess> door = board.StartDoor(1);
   ASSERT_TRUE(door);
