@@ -78,30 +78,6 @@ bool OpenTerminal(int& master, std::string& slaveName) {
 
 }  // namespace
 
-std::string NatterProgram() {
-  return NATTER_PROGRAM;
-}
-
-Deadline::Deadline(double seconds)
-    : end_(std::chrono::steady_clock::now() +
-           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-               std::chrono::duration<double>(seconds))) {}
-
-bool Deadline::Passed() const {
-  return std::chrono::steady_clock::now() >= end_;
-}
-
-int Deadline::MillisecondsLeft() const {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      end_ - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-std::string ExitStatus::Describe() const {
-  if (!ended) return "still running";
-  return (exited ? "exit " : "signal ") + std::to_string(code);
-}
-
 std::unique_ptr<DoorProcess> DoorProcess::Start(const std::string& directory, int node,
                                                 const std::string& errorLog,
                                                 Connection connection) {

@@ -6,35 +6,17 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "tests/e2e/process_tools.h"
+
 namespace stress {
 
-// The path of the built door, given by the build.
-std::string NatterProgram();
-
-// A moment some seconds ahead on the monotonic clock.
-class Deadline {
- public:
-  explicit Deadline(double seconds);
-  bool Passed() const;
-  int MillisecondsLeft() const;  // at least 0
-
- private:
-  std::chrono::steady_clock::time_point end_;
-};
-
-// How a process ended.
-struct ExitStatus {
-  bool ended = false;   // false: still running at the deadline
-  bool exited = false;  // false: ended by a signal
-  int code = -1;        // exit status, or the signal number
-  bool IsExit(int status) const { return ended && exited && code == status; }
-  std::string Describe() const;
-};
+using e2e::Deadline;
+using e2e::ExitStatus;
+using e2e::NatterProgram;
 
 enum class Connection { kPipes, kTerminal };
 
