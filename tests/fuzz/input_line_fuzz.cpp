@@ -10,6 +10,7 @@
 #include "door/terminal/input.h"
 #include "door/terminal/local_ansi.h"
 #include "tests/fakes/fake_host.h"
+#include "tests/terminal/door_rig.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -55,13 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto maxLength = static_cast<std::int16_t>(fuzz::TakeByte(input));
   const std::uint8_t ending = fuzz::TakeByte(input);
 
-  fakes::FakeHost fake;
-  fake.console.SetTextArea(kTextAreaRows);
-  Door door(fake.host);
-  std::int16_t irq = 0;
-  std::string error;
-  door.port.OpenPort(1, irq, 8, 0, 1, 0, 0, /*useFossil=*/1, error);
-  door.state.remotePort = 1;
+  // A remote caller on the BBS's connection, as the terminal tests make one.
+  terminal_test::DoorRig rig;
+  rig.Remote();
+  fakes::FakeHost& fake = rig.fake;
+  Door& door = rig.door;
 
   const double last = ScheduleUnits(fake, input);
   if (ending % 3 == 0) fake.Caller("\r", last + 1);
