@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "door/visit_log.h"
+
 void OpenCallerPort(Door& door) {
   DoorState& s = door.state;
   // 1. Open the port with the node's settings; port 0 opens nothing.
@@ -11,10 +13,15 @@ void OpenCallerPort(Door& door) {
   door.port.OpenPort(s.comPort, s.portIrq, s.dataBits, s.parity, s.stopBits, s.portSpeed,
                      s.flowControl, s.useFossil, deviceError);
 
+  // A local visit is typed at the sysop's terminal; without one (a BBS that
+  // gave the door no terminal) it would only wait out the idle limit.
+  if (s.comPort <= 0 && !door.host.keyboard.HasTerminal()) {
+    StopWithMessage(door, "no sysop terminal for a local visit", 1);
+  }
+
   // The sysop's terminal is standard output unless the caller is on the BBS's
   // connection there: only then does the local side stay dark.
-  const bool callerOnConnection = s.comPort > 0 && s.useFossil != 0;
-  if (!callerOnConnection) {
+  if (!door.port.OnConnection()) {
     door.host.console.StartDisplay();
     door.host.keyboard.Start();
   }
@@ -29,6 +36,7 @@ void OpenCallerPort(Door& door) {
 [[noreturn]] void EndRun(Door& door) {
   // 1. Release the port when the caller is remote and the node asks for it.
   if (door.state.remotePort > 0 && door.state.releaseOnExit > 0) door.port.ClosePort();
+  WriteVisitLog(door);
   // 2. End with exit status 0.
   door.host.console.Present();
   door.host.process.Exit(0);
@@ -46,6 +54,8 @@ void OpenCallerPort(Door& door) {
 
 [[noreturn]] void StopOnFileError(Door& door, platform::FileError error) {
   if (door.state.remotePort > 0 && door.state.releaseOnExit > 0) door.port.ClosePort();
+  door.state.visitEnd = "file error: " + Text(platform::Describe(error));
+  WriteVisitLog(door);
   StopWithMessage(door, platform::Describe(error), 1);
 }
 
@@ -57,9 +67,21 @@ double IdleElapsed(Door& door, const IdleClock& clock) {
   return std::fabs(door.host.clock.Monotonic() - clock.start);
 }
 
+namespace {
+
+// A stop the host asks for ends the visit; a hang-up signal has taken the
+// caller's carrier with it, any other is the sysop's or the system's stop.
+void EndIfStopRequested(Door& door) {
+  if (!door.host.waiter.StopRequested()) return;
+  door.state.visitEnd = door.port.CarrierLost() ? "hang-up" : "stop signal";
+  EndRun(door);
+}
+
+}  // namespace
+
 void WaitForInput(Door& door, double seconds) {
-  if (door.host.waiter.StopRequested()) EndRun(door);
+  EndIfStopRequested(door);
   door.host.console.Present();
   door.host.waiter.WaitForInput(seconds);
-  if (door.host.waiter.StopRequested()) EndRun(door);
+  EndIfStopRequested(door);
 }

@@ -74,6 +74,8 @@ void ReadMainConfiguration(Door& door) {
   s.bbsName = "Fernhollow";    // 1.
   ReadCallerInfo(door);        // 2. link file, drop file, port
   ReadMainConfiguration(door);  // 3. doorDirectory
+  s.logVisit = true;            // from here on the visit is logged
+  CheckWallWritable(door);      // before the caller can type a line
   s.statusLineOn = 1;          // 4.
   DrawFrame(door);             // 5. both screens cleared, status line
   RunWall(door);               // 6. the wall, the action, the line

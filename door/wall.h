@@ -20,6 +20,10 @@ Text ShiftWall(std::string_view wall, std::string_view heading, std::string_view
 // The verb an action key writes into the heading; empty for no action.
 std::string_view VerbOfAction(std::string_view key);
 
+// Stops the run with the file error when the wall file (created when missing)
+// cannot be written, so that no caller types a line that cannot be kept.
+void CheckWallWritable(Door& door);
+
 // Prints the banner, the sixteen records and the menu.
 void ShowWall(Door& door);
 // The action key, upper-cased: empty or one character.
@@ -27,5 +31,7 @@ Text ChooseAction(Door& door);
 // Appends an entry as one update of the whole wall, one node at a time.
 void AddWallEntry(Door& door, const Text& text, const Text& heading);
 
-// The whole wall step of a visit: show, choose, and for 1 to 9 the line.
+// The whole wall step of a visit: show, choose, and for 1 to 9 the line. The
+// visit's end for the log says what came of it: "entry" and the verb, "short
+// line" or "quit".
 void RunWall(Door& door);

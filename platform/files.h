@@ -70,6 +70,11 @@ class FileSystem {
   // new one, never a part of either.
   virtual FileError ReplaceFile(const std::string& path, std::string_view bytes) = 0;
 
+  // Appends `line` and a line end to a text file (created when missing) with
+  // one write at the file's end, so that lines of several programs appending
+  // at once never interleave. Never waits on a lock or a reader.
+  virtual FileError AppendLine(const std::string& path, std::string_view line) = 0;
+
   // Opens a record file for reading and writing; a missing file is created,
   // empty. With a lock mode other than kNone the lock is taken before this
   // returns, waiting at most `lockWaitSeconds`; kFileBusy when that passes.

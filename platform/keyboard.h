@@ -16,6 +16,8 @@ class Keyboard {
   virtual void Start() = 0;
   // The next key, or an empty string when none is waiting.
   virtual std::string ReadKey() = 0;
+  // True when there is a sysop terminal to read keys from at all.
+  virtual bool HasTerminal() const = 0;
 };
 
 }  // namespace platform

@@ -42,8 +42,12 @@ class SerialLines {
   virtual ~SerialLines() = default;
   // The BBS's connection to the caller, or null when there is none.
   virtual std::unique_ptr<SerialLine> OpenConnection() = 0;
-  // COM port `port` (1 and up) set up with `settings`, or null with a one-line
-  // reason in `error` when it cannot be opened.
+  // True when the sysop named a serial device for COM port `port` (1 and up);
+  // without one the caller is on the BBS's connection.
+  virtual bool DeviceNamed(int port) = 0;
+  // COM port `port` (1 and up), a device the sysop named, set up with
+  // `settings`, or null with a one-line reason in `error` when it cannot be
+  // opened.
   virtual std::unique_ptr<SerialLine> OpenDevice(int port, const LineSettings& settings,
                                                  std::string& error) = 0;
 };

@@ -21,12 +21,21 @@ void SerialPort::OpenPort(int port, std::int16_t& irq, int dataBits, int parity,
   if (useFossil != 0) {
     // The BBS lends its connection as a FOSSIL driver lent the port: the
     // driver answers with its signature when it took the line.
+    onConnection_ = true;
     if (!IsFossilRate(speed)) {
       irq = 0;
       return;
     }
     line_ = lines_.OpenConnection();
     irq = line_ ? kFossilSignature : 0;
+    return;
+  }
+  if (!lines_.DeviceNamed(port)) {
+    // No device for this port: the caller is on the BBS's connection, and a
+    // missing one is a port without carrier.
+    onConnection_ = true;
+    line_ = lines_.OpenConnection();
+    lost_ = line_ == nullptr;
     return;
   }
   platform::LineSettings settings{dataBits, parity, stopBits, speed, flowControl};

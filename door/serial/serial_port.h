@@ -7,7 +7,10 @@
 //     never lost.
 //   - use-FOSSIL flag not 0: the BBS's own connection (the caller on standard
 //     input and output). It "answers" 1954h when the connection is there.
-//   - use-FOSSIL flag 0: the COM port as a host serial device.
+//   - use-FOSSIL flag 0: the COM port as a host serial device, when the sysop
+//     named one for it; without one, the BBS's connection as above (no
+//     answer is given or needed), so the default settings work under any BBS
+//     that hands its doors the caller on standard input and output.
 // No operation reports an error: a line that cannot be opened behaves as a
 // port without carrier, and the door's carrier checks end the visit.
 #pragma once
@@ -48,11 +51,15 @@ class SerialPort {
   void PurgeInput();
 
   bool IsOpen() const { return line_ != nullptr; }
+  // True when the caller is on the BBS's connection (standard input and
+  // output), which is then not the sysop's terminal.
+  bool OnConnection() const { return onConnection_; }
 
  private:
   platform::SerialLines& lines_;
   std::unique_ptr<platform::SerialLine> line_;
   bool lost_ = false;  // a line that could not be opened has no carrier
+  bool onConnection_ = false;
 };
 
 }  // namespace serial

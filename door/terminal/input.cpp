@@ -35,6 +35,14 @@ void EndIfRemoteCarrierLost(Door& door) {
   if (RemoteCarrierLost(door)) EndRun(door);
 }
 
+// The idle limit: the caller (and the sysop, on the local screen) is told why
+// the door hands back before it does.
+[[noreturn]] void EndOnIdle(Door& door) {
+  door.state.visitEnd = "idle";
+  Send(door, "`7\r\nIdle for two minutes: back to the BBS.\r\n");
+  EndRun(door);
+}
+
 // Blank over the block, back two, and the block one column to the left.
 void EraseOne(Door& door) {
   Send(door, " \b\b \b");
@@ -46,7 +54,7 @@ void EraseOne(Door& door) {
 Text WaitForUnit(Door& door, const IdleClock& idle) {
   while (true) {
     const double elapsed = IdleElapsed(door, idle);
-    if (elapsed >= kIdleLimitSeconds) EndRun(door);
+    if (elapsed >= kIdleLimitSeconds) EndOnIdle(door);
     Text key = door.host.keyboard.ReadKey();
     if (!key.empty()) return key;
     EndIfRemoteCarrierLost(door);
@@ -99,6 +107,13 @@ void DrawInputField(Door& door, int width) {
 
 namespace {
 
+// Enter in the line editor; line-mode clients (nc, some telnet clients) end
+// a line with a lone LF. (In a chat a lone LF is no Enter: it follows the
+// CR of a CR LF there, one byte at a time.)
+bool EndsLine(std::string_view unit) {
+  return unit == "\n" || IsEnter(unit);
+}
+
 // InputLine steps 5 and 7 to 9 for one unit of text: erases, then the unit's
 // printable bytes echoed and appended while the line has room.
 void TakeUnit(Door& door, Text& line, std::string_view unit, std::int16_t maxLength) {
@@ -140,9 +155,9 @@ Text InputLine(Door& door, std::int16_t maxLength) {
     const Text unit = WaitForUnit(door, idle);
     // A unit of text that ends in Enter (a paste, a client that sends whole
     // lines) is that text and then Enter, so such a caller can finish a line.
-    const std::size_t cr = unit.find(kCarriageReturn);
-    const bool endsInEnter = cr != Text::npos && IsEnter(std::string_view(unit).substr(cr));
-    TakeUnit(door, line, std::string_view(unit).substr(0, endsInEnter ? cr : unit.size()),
+    const std::size_t enter = unit.find_first_of("\r\n");
+    const bool endsInEnter = enter != Text::npos && EndsLine(std::string_view(unit).substr(enter));
+    TakeUnit(door, line, std::string_view(unit).substr(0, endsInEnter ? enter : unit.size()),
              maxLength);
     // 6. Enter: a blank replaces the block and the line is done.
     if (endsInEnter) {
@@ -167,7 +182,7 @@ KeyWait WaitForKey(Door& door, const IdleClock& idle, Text& key) {
   while (true) {
     // 2.1 Idle past the limit ends the run.
     const double elapsed = IdleElapsed(door, idle);
-    if (elapsed > kIdleLimitSeconds) EndRun(door);
+    if (elapsed > kIdleLimitSeconds) EndOnIdle(door);
     // 2.2 A lost carrier leaves the wait (the run ends just after it).
     if (door.port.CarrierLost()) return KeyWait::kInput;
     // 2.3-2.4 The local key; the sysop's Ctrl-T starts or ends a chat.

@@ -302,6 +302,25 @@ FileError PosixFileSystem::ReplaceFile(const std::string& path, std::string_view
   return SyncDirectory(DirectoryOf(target));
 }
 
+FileError PosixFileSystem::AppendLine(const std::string& path, std::string_view line) {
+  const FileResult<std::string> host = HostPath(path);
+  if (!host.ok()) return host.error;
+  const std::string name = MatchCase(host.value);
+  const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return ErrorOf(errno, name);
+  const std::string text = std::string(line) + "\n";
+  ssize_t written = -1;
+  do {
+    written = write(fd, text.data(), text.size());
+  } while (written < 0 && errno == EINTR);
+  // A short write to a regular file means the medium is full.
+  const FileError error = written < 0                                        ? ErrorOf(errno)
+                          : static_cast<std::size_t>(written) == text.size() ? FileError::kNone
+                                                                             : FileError::kDiskFull;
+  close(fd);
+  return error;
+}
+
 FileResult<std::unique_ptr<RecordFile>> PosixFileSystem::OpenRecordFile(const std::string& path,
                                                                         LockMode lock,
                                                                         double lockWaitSeconds) {

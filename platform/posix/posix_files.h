@@ -22,6 +22,10 @@ class PosixFileSystem : public platform::FileSystem {
   // leaves the old file as it was and no temporary file behind.
   FileError ReplaceFile(const std::string& path, std::string_view bytes) override;
 
+  // One write() on a descriptor opened with O_APPEND; LF ends the line. The
+  // open does not block (a FIFO without a reader fails at once).
+  FileError AppendLine(const std::string& path, std::string_view line) override;
+
   // Opens (creating, empty, when missing) a record file for reading and
   // writing, or for reading alone when writing is refused and the file exists.
   // A shared or exclusive lock over the whole file belongs to the open file

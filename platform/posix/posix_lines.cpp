@@ -27,6 +27,10 @@ std::unique_ptr<SerialLine> PosixLines::OpenConnection() {
   return OpenConnectionOn(registry_, STDIN_FILENO, STDOUT_FILENO);
 }
 
+bool PosixLines::DeviceNamed(int port) {
+  return DeviceEntryExists(port);
+}
+
 // The IRQ of a DOS port has no meaning on the host and never reaches here.
 std::unique_ptr<SerialLine> PosixLines::OpenDevice(int port, const LineSettings& settings,
                                                    std::string& error) {

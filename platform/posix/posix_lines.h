@@ -19,7 +19,9 @@ class PosixLines : public SerialLines {
   // when this object was made.
   // A terminal device is put in raw mode for the visit.
   std::unique_ptr<SerialLine> OpenConnection() override;
-  // "COMn" in the current directory when there is one, else /dev/ttyS(n-1).
+  // An entry "COMn" in the current directory (a link to the node's device).
+  bool DeviceNamed(int port) override;
+  // The device that "COMn" names.
   std::unique_ptr<SerialLine> OpenDevice(int port, const LineSettings& settings,
                                          std::string& error) override;
 

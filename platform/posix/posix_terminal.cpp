@@ -142,6 +142,10 @@ std::string PosixKeyboard::ReadKey() {
   return key;
 }
 
+bool PosixKeyboard::HasTerminal() const {
+  return isatty(fd_) == 1;
+}
+
 int PosixKeyboard::Descriptor() const { return termKey_ && !closed_ ? fd_ : -1; }
 
 bool PosixKeyboard::KeyWaiting() {
