@@ -1,5 +1,6 @@
 #include "platform/posix/posix_render.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/posix/cp437.h"
@@ -24,6 +25,34 @@ std::string CursorPosition(int row, int column) {
 
 }  // namespace
 
+void ScreenPainter::SetTerminalSize(int rows, int columns) {
+  if (rows == terminalRows_ && columns == terminalColumns_) return;
+  terminalRows_ = rows;
+  terminalColumns_ = columns;
+  hiddenRows_ = rows > 0 && rows < Screen::kRows ? Screen::kRows - rows : 0;
+  painted_ = false;
+}
+
+bool ScreenPainter::TooSmall() const {
+  return (terminalRows_ > 0 && terminalRows_ < kFewestRows) ||
+         (terminalColumns_ > 0 && terminalColumns_ < kFewestColumns);
+}
+
+// One line that fits the terminal's width.
+std::string ScreenPainter::Notice() const {
+  std::string notice = "Natterboard needs a terminal of " + std::to_string(kFewestColumns) + "x" +
+                       std::to_string(kFewestRows) + " or more (this one is " +
+                       std::to_string(terminalColumns_) + "x" + std::to_string(terminalRows_) + ")";
+  if (terminalColumns_ > 0 && notice.size() >= static_cast<std::size_t>(terminalColumns_)) {
+    notice.resize(static_cast<std::size_t>(terminalColumns_ - 1));
+  }
+  return notice;
+}
+
+int ScreenPainter::TerminalRow(int gridRow) const {
+  return std::max(gridRow - hiddenRows_, 1);
+}
+
 std::string ScreenPainter::Paint(const Screen& screen) {
   std::string out;
   if (!painted_) {
@@ -34,27 +63,37 @@ std::string ScreenPainter::Paint(const Screen& screen) {
     foreground_ = -1;
     background_ = -1;
   }
-  for (int row = 1; row <= Screen::kRows; ++row) {
+  if (TooSmall()) {
+    // The notice once, until the terminal is resized again.
+    if (!painted_) out += CursorPosition(std::max(terminalRows_, 1), 1) + Notice();
+    row_ = 0;
+    last_ = screen;
+    painted_ = true;
+    return out;
+  }
+  for (int row = 1 + hiddenRows_; row <= Screen::kRows; ++row) {
     for (int column = 1; column <= Screen::kColumns; ++column) {
       const Cell& cell = screen.At(row, column);
       if (painted_ && cell == last_.At(row, column)) continue;
       PaintCell(out, row, column, cell);
     }
   }
-  MoveTo(out, screen.cursorRow, screen.cursorColumn);
+  MoveTo(out, TerminalRow(screen.cursorRow), screen.cursorColumn);
   last_ = screen;
   painted_ = true;
   return out;
 }
 
 std::string ScreenPainter::Farewell() const {
-  std::string out = "\x1b[0m" + CursorPosition(last_.cursorRow, last_.cursorColumn);
+  // Below the notice, or on the picture's cursor.
+  if (TooSmall()) return "\x1b[0m\r\n";
+  std::string out = "\x1b[0m" + CursorPosition(TerminalRow(last_.cursorRow), last_.cursorColumn);
   if (last_.cursorRow == Screen::kRows) out += "\r\n";
   return out;
 }
 
 void ScreenPainter::PaintCell(std::string& out, int row, int column, const Cell& cell) {
-  MoveTo(out, row, column);
+  MoveTo(out, TerminalRow(row), column);
   UseColours(out, cell);
   AppendUtf8(out, Cp437Glyph(cell.character));
   // After the last column the terminal either waits to wrap or has moved on

@@ -110,6 +110,7 @@ bool PosixDisplay::Resized() {
   const bool changed = size.ws_row != rows_ || size.ws_col != columns_;
   rows_ = size.ws_row;
   columns_ = size.ws_col;
+  painter_.SetTerminalSize(rows_, columns_);
   return changed;
 }
 

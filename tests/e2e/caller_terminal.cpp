@@ -85,6 +85,10 @@ void CallerTerminal::Start(const std::string& directory, const std::vector<std::
       ioctl(slave_, TIOCSCTTY, 0);
       dup2(slave_, 0);
       dup2(slave_, 1);
+    } else if (streams == Streams::NullInput) {
+      const int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      dup2(slave_, 1);
     } else {
       close(0);
       close(1);

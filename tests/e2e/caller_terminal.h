@@ -20,8 +20,9 @@ struct VTerm;
 
 namespace e2e {
 
-// What the started program gets as standard input and output.
-enum class Streams { Terminal, Closed };
+// What the started program gets as standard input and output: both on the
+// terminal, both closed, or /dev/null as input and the terminal as output.
+enum class Streams { Terminal, Closed, NullInput };
 
 class CallerTerminal {
  public:
