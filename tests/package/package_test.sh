@@ -49,9 +49,9 @@ zcat "$root/usr/share/doc/natterboard/changelog.gz" | head -n 1 |
   grep -q "^natterboard ($(dpkg-deb -f "$deb" Version)) " ||
   fail "the changelog's newest entry is not the package's version"
 
-# The programs as the package's own Release build makes them: optimised with
-# fortified calls, stack protection, position-independent, and the global
-# offset table read-only from the start.
+# The programs as the package's own Release build makes them: stack
+# protection, position-independent, the global offset table read-only from
+# the start, optimised with fortified calls.
 for program in NATTER nattersetup; do
   binary=$root/usr/bin/$program
   readelf -d "$binary" | grep -q "BIND_NOW" || fail "$program is not linked with -z now"
@@ -59,8 +59,11 @@ for program in NATTER nattersetup; do
   readelf -h "$binary" | grep -q "DYN" || fail "$program is not position-independent"
   readelf --dyn-syms -W "$binary" | grep -q "__stack_chk_fail" || fail "$program has no stack protector"
 done
-readelf --dyn-syms -W "$root/usr/bin/NATTER" | grep -q "_chk@" ||
-  fail "NATTER calls no fortified functions: not built with _FORTIFY_SOURCE and the optimiser"
+# Whether a call is fortified is the compiler's choice (it leaves out the
+# checks it can prove needless), so the build's own commands are looked at.
+commands=$build/package-release/compile_commands.json
+grep -q -- "-O[23s]" "$commands" && grep -q -- "-D_FORTIFY_SOURCE=2" "$commands" ||
+  fail "the package's build is not optimised with _FORTIFY_SOURCE=2: $commands"
 
 # 4. The packaged door without a node number: the usage message on standard
 # error only, and status 0.
