@@ -1,5 +1,7 @@
 #include "door/serial/serial_port.h"
 
+#include <string>
+
 namespace serial {
 
 namespace {
@@ -36,6 +38,10 @@ void SerialPort::OpenPort(int port, std::int16_t& irq, int dataBits, int parity,
     onConnection_ = true;
     line_ = lines_.OpenConnection();
     lost_ = line_ == nullptr;
+    if (lost_) {
+      error = "COM" + std::to_string(port) +
+              ": no device linked here, and standard input or output is closed";
+    }
     return;
   }
   platform::LineSettings settings{dataBits, parity, stopBits, speed, flowControl};

@@ -34,7 +34,8 @@ class SerialPort {
   // Opens `port` (0 opens nothing). With a non-zero `useFossil` the answer of
   // the driver goes into `irq` (1954h when the connection was taken; 0 for a
   // speed that is no FOSSIL rate). `error` gets a one-line reason when a
-  // device could not be opened.
+  // device could not be opened, or when flag 0 found neither a device nor
+  // the BBS's connection.
   void OpenPort(int port, std::int16_t& irq, int dataBits, int parity, int stopBits,
                 std::int32_t speed, int flowControl, int useFossil, std::string& error);
   // Restores what OpenPort changed and releases the line.

@@ -106,6 +106,9 @@ TEST(OpenCallerPort, WithoutADeviceOrAConnectionTheVisitEndsAtOnce) {
   EXPECT_EQ(f.Visit(), 0);
   EXPECT_EQ(f.fake.lines.deviceOpens, 0);
   EXPECT_EQ(f.fake.clock.now, 1000) << "no wait for a caller who is not there";
+  EXPECT_EQ(f.fake.process.reported,
+            std::vector<std::string>{
+                "COM1: no device linked here, and standard input or output is closed"});
 }
 
 TEST(OpenCallerPort, ALocalVisitWithoutASysopTerminalStopsAtOnce) {

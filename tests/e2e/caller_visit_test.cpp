@@ -160,6 +160,17 @@ TEST_F(E2eCallerVisit, NoConnectionOnStandardIoStopsWithTheFossilMessage) {
   EXPECT_EQ(node_.Snapshot(), before) << "nothing written, no wall file created";
 }
 
+TEST(E2eCallerVisitDefaultFlag, NoDeviceAndNoConnectionSaysSoAndEndsAtOnce) {
+  NodeDir node;
+  node.MakeNode(DropFormat::DoorSys, RemoteCaller(), false);
+  CallerTerminal caller;
+  caller.Start(node.path(), {NatterProgram(), "N0"}, Streams::Closed);
+  EXPECT_TRUE(caller.WaitForExit(kStep).IsExit(0));
+  EXPECT_EQ(caller.Errors(),
+            "COM1: no device linked here, and standard input or output is closed\n");
+  EXPECT_EQ(caller.Received(), "");
+}
+
 TEST_F(E2eCallerVisit, AStageMessageGoesToTheLogNotToTheCaller) {
   node_.Remove("door.sys");
   Start();
