@@ -24,15 +24,21 @@ DoorFixture RemoteNode() {
   return f;
 }
 
+// The caller chooses `key` and types `line` with Enter.
+void Types(DoorFixture& f, const std::string& key, const std::string& line) {
+  f.fake.Caller(key, 1);
+  f.fake.Caller(line + "\r", 2);
+}
+
 TEST(VisitLog, EveryWayAVisitEndsIsOneLine) {
   struct Case {
     const char* end;
     std::function<void(DoorFixture&)> visit;
   } cases[] = {
-      {"entry says", [](DoorFixture& f) { f.fake.Caller("1", 1), f.fake.Caller("hello\r", 2); }},
-      {"entry screams", [](DoorFixture& f) { f.fake.Caller("9", 1), f.fake.Caller("AAAH\r", 2); }},
+      {"entry says", [](DoorFixture& f) { Types(f, "1", "hello"); }},
+      {"entry screams", [](DoorFixture& f) { Types(f, "9", "AAAH"); }},
       {"quit", [](DoorFixture& f) { f.fake.Caller("q", 1); }},
-      {"short line", [](DoorFixture& f) { f.fake.Caller("1", 1), f.fake.Caller("hi\r", 2); }},
+      {"short line", [](DoorFixture& f) { Types(f, "1", "hi"); }},
       {"hang-up", [](DoorFixture& f) { f.fake.line().hangUpAt = f.fake.clock.now + 5; }},
       {"hang-up",
        [](DoorFixture& f) {
@@ -49,7 +55,6 @@ TEST(VisitLog, EveryWayAVisitEndsIsOneLine) {
       {"stop signal", [](DoorFixture& f) { f.fake.waiter.stopAt = f.fake.clock.now + 5; }},
       {"file error: Disk full",
        [](DoorFixture& f) {
-         f.fake.Caller("1", 1), f.fake.Caller("hello\r", 2);
          f.fake.files.failOnWrite["CONVERS.TXT"] = platform::FileError::kDiskFull;
        }},
   };
@@ -75,8 +80,7 @@ TEST(VisitLog, LinesOfLaterVisitsAreAppended) {
 TEST(VisitLog, ALogThatCannotBeWrittenNeverStopsAVisit) {
   DoorFixture f = RemoteNode();
   f.fake.files.failOnWrite["NATTER.LOG"] = platform::FileError::kAccessDenied;
-  f.fake.Caller("1", 1);
-  f.fake.Caller("hello\r", 2);
+  Types(f, "1", "hello");
   EXPECT_EQ(f.Visit(), 0);
   EXPECT_EQ(doortest::Record("`0hello"), f.Wall().substr(15 * 80, 80));
   EXPECT_TRUE(f.fake.process.reported.empty());
