@@ -20,7 +20,7 @@ struct Sizes {
   int idleRuns = 3;
   int keys = 1000;
   int startRuns = 21;
-  int memoryRuns = 3;
+  int memoryRuns = 7;
   int nodes = 99;
   int loadRuns = 5;
 };
