@@ -38,6 +38,7 @@ void PosixWaiter::WaitForInput(double seconds) {
     for (pollfd& entry : entries) entry.revents = 0;
   }
   registry_.RecordWait(entries);
+  if (keyboard_.Descriptor() >= 0) keyboard_.AfterWait(entries.back().revents);
   if (registry_.LastEvents(SignalPipe()) & POLLIN) DrainSignalPipe();
 }
 
