@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "door/run_end.h"
+#include "door/waiting.h"
 #include "door/terminal/colour_output.h"
 
 namespace {
@@ -12,10 +12,6 @@ namespace {
 // PC colour order (black, blue, green, cyan, red, magenta, brown, white) to the
 // ANSI colour digit of the same colour.
 constexpr std::array<int, 8> kAnsiDigit = {0, 4, 2, 6, 1, 5, 3, 7};
-
-bool RemoteCarrierLost(Door& door) {
-  return door.state.remotePort > 0 && door.port.CarrierLost();
-}
 
 }  // namespace
 
@@ -43,7 +39,7 @@ void SetColour(Door& door, int foreground, int background, bool buildOnly) {
   // 1-2. Build ESC[a;F;Bm.
   Text sequence = ColourSequence(foreground, background);
   // 3. A lost caller ends the run before anything is sent or remembered.
-  if (RemoteCarrierLost(door)) EndRun(door);
+  EndIfRemoteCarrierLost(door);
   // 4. Send it unless only the sequence was asked for.
   if (!buildOnly) Send(door, sequence);
   // 5. Remember it for SendText.
@@ -56,7 +52,7 @@ void MoveCursor(Door& door, int column, int row) {
   // 2. ESC[r;cH, row first.
   Text sequence = CursorSequence(column, row);
   // 3. A lost caller ends the run.
-  if (RemoteCarrierLost(door)) EndRun(door);
+  EndIfRemoteCarrierLost(door);
   // 4. Send it.
   SendText(door, sequence);
 }

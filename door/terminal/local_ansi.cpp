@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-#include "door/run_end.h"
+#include "door/waiting.h"
 
 namespace {
 
@@ -242,7 +242,5 @@ void InterpretAnsi(platform::Console& console, DoorState& state, std::string_vie
 }
 
 void ShowLocal(Door& door, std::string_view text) {
-  InterpretAnsi(door.host.console, door.state, text, [&door] {
-    if (door.state.remotePort > 0 && door.port.CarrierLost()) EndRun(door);
-  });
+  InterpretAnsi(door.host.console, door.state, text, [&door] { EndIfRemoteCarrierLost(door); });
 }
