@@ -1,19 +1,11 @@
 // Builds and sends the select-graphic-rendition and cursor-position sequences.
 #include "door/terminal/ansi_sequences.h"
 
-#include <array>
 #include <string>
 
-#include "door/waiting.h"
 #include "door/terminal/colour_output.h"
-
-namespace {
-
-// PC colour order (black, blue, green, cyan, red, magenta, brown, white) to the
-// ANSI colour digit of the same colour.
-constexpr std::array<int, 8> kAnsiDigit = {0, 4, 2, 6, 1, 5, 3, 7};
-
-}  // namespace
+#include "door/waiting.h"
+#include "platform/colour_order.h"
 
 Text ColourSequence(int foreground, int background) {
   // Colour numbers outside the palette give the black entries.
@@ -21,11 +13,11 @@ Text ColourSequence(int foreground, int background) {
   int foregroundCode = 30;
   if (foreground >= 0 && foreground <= 15) {
     attribute = foreground >= 8 ? 1 : 0;
-    foregroundCode = 30 + kAnsiDigit[static_cast<std::size_t>(foreground % 8)];
+    foregroundCode = 30 + platform::AnsiColourOfPc(foreground);
   }
   int backgroundCode = 40;
   if (background >= 0 && background <= 7) {
-    backgroundCode = 40 + kAnsiDigit[static_cast<std::size_t>(background)];
+    backgroundCode = 40 + platform::AnsiColourOfPc(background);
   }
   return "\x1b[" + std::to_string(attribute) + ";" + std::to_string(foregroundCode) + ";" +
          std::to_string(backgroundCode) + "m";
