@@ -97,7 +97,7 @@ void OpenCallerPort(Door& door) {
   if (!deviceError.empty()) door.host.console.PrintLine(deviceError);
 
   // 2. A FOSSIL connection that was asked for must have answered.
-  if (s.comPort > 0 && s.useFossil == 1 && s.portIrq != serial::kFossilSignature) {
+  if (s.comPort > 0 && s.useFossil == 1 && s.portIrq != kFossilSignature) {
     StopWithMessage(door, " SYSOP: Fossil was not initialized correctly.");
   }
 }
