@@ -1,14 +1,11 @@
 #include "door/run_end.h"
 
-#include <cstdlib>
-
 [[noreturn]] void StopWithMessage(Door& door, std::string_view line, int status) {
   platform::Console& console = door.host.console;
   console.PrintLine(line);
   if (!console.Displayed()) door.host.process.ReportLine(line);
   console.Present();
   door.host.process.Exit(status);
-  std::abort();  // Exit does not return
 }
 
 [[noreturn]] void StopOnFileError(Door& door, platform::FileError error) {

@@ -2,7 +2,6 @@
 // before a visit or beside it.
 #pragma once
 
-#include <cstdlib>
 #include <string_view>
 
 #include "door/door.h"
@@ -15,7 +14,6 @@
   if (door.state.remotePort > 0 && door.state.releaseOnExit > 0) door.port.ClosePort();
   door.host.console.Present();
   door.host.process.Exit(0);
-  std::abort();  // Exit does not return
 }
 
 // Ends the program with one plain line on the local screen (and on standard

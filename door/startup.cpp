@@ -1,6 +1,5 @@
 #include "door/startup.h"
 
-#include <cstdlib>
 
 #include "common/main_config.h"
 #include "common/node_files.h"
@@ -33,7 +32,6 @@ namespace {
   console.PrintLine("");
   console.Present();
   door.host.process.Exit(0);
-  std::abort();  // Exit does not return
 }
 
 }  // namespace
