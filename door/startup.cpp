@@ -1,6 +1,5 @@
 #include "door/startup.h"
 
-
 #include "common/main_config.h"
 #include "common/node_files.h"
 #include "common/number_rule.h"

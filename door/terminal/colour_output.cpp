@@ -2,9 +2,9 @@
 // bytes go to the caller and to the local screen.
 #include "door/terminal/colour_output.h"
 
-#include "door/waiting.h"
 #include "door/terminal/ansi_sequences.h"
 #include "door/terminal/local_ansi.h"
+#include "door/waiting.h"
 
 int ColourOfCode(unsigned char code) {
   if (code >= '1' && code <= '9') return code - '0';

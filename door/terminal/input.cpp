@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "door/waiting.h"
 #include "door/terminal/ansi_sequences.h"
 #include "door/terminal/colour_output.h"
+#include "door/waiting.h"
 
 namespace {
 

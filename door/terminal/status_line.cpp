@@ -6,10 +6,10 @@
 #include <array>
 #include <string>
 
-#include "door/waiting.h"
 #include "door/terminal/ansi_sequences.h"
 #include "door/terminal/colour_output.h"
 #include "door/terminal/local_ansi.h"
+#include "door/waiting.h"
 
 namespace {
 

@@ -21,7 +21,9 @@ double PosixClock::TimeOfDay() {
   return wholeSeconds + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-double PosixClock::Monotonic() { return MonotonicSeconds(); }
+double PosixClock::Monotonic() {
+  return MonotonicSeconds();
+}
 
 double MonotonicSeconds() {
   timespec now{};
