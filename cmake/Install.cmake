@@ -100,6 +100,7 @@ find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
+  # The package's programs are linked dynamically (cmake/PackageBuild.cmake.in).
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libtermkey1")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -45,5 +45,5 @@ struct Door {
   explicit Door(platform::Host& h) : host(h), port(h.lines) {}
   DoorState state{};
   platform::Host& host;
-  serial::SerialPort port;
+  SerialPort port;
 };

@@ -1,58 +1,11 @@
 #include "door/run_end.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <string>
-
-#include "door/visit_log.h"
-
-void OpenCallerPort(Door& door) {
-  DoorState& s = door.state;
-  // 1. Open the port with the node's settings; port 0 opens nothing.
-  std::string deviceError;
-  door.port.OpenPort(s.comPort, s.portIrq, s.dataBits, s.parity, s.stopBits, s.portSpeed,
-                     s.flowControl, s.useFossil, deviceError);
-
-  // A local visit is typed at the sysop's terminal; without one (a BBS that
-  // gave the door no terminal) it would only wait out the idle limit.
-  if (s.comPort <= 0 && !door.host.keyboard.HasTerminal()) {
-    StopWithMessage(door, "no sysop terminal for a local visit", 1);
-  }
-
-  // The sysop's terminal is standard output unless the caller is on the BBS's
-  // connection there: only then does the local side stay dark.
-  if (!door.port.OnConnection()) {
-    door.host.console.StartDisplay();
-    door.host.keyboard.Start();
-  }
-  if (!deviceError.empty()) {
-    door.host.console.PrintLine(deviceError);
-    if (!door.host.console.Displayed()) door.host.process.ReportLine(deviceError);
-  }
-
-  // 2. A FOSSIL connection that was asked for must have answered.
-  if (s.comPort > 0 && s.useFossil == 1 && s.portIrq != serial::kFossilSignature) {
-    StopWithMessage(door, " SYSOP: Fossil was not initialized correctly.");
-  }
-}
-
-[[noreturn]] void EndRun(Door& door) {
-  // 1. Release the port when the caller is remote and the node asks for it.
-  if (door.state.remotePort > 0 && door.state.releaseOnExit > 0) door.port.ClosePort();
-  WriteVisitLog(door);
-  // 2. End with exit status 0.
-  door.host.console.Present();
-  door.host.process.Exit(0);
-  std::abort();  // Exit does not return
-}
-
 [[noreturn]] void StopWithMessage(Door& door, std::string_view line, int status) {
   platform::Console& console = door.host.console;
   console.PrintLine(line);
   if (!console.Displayed()) door.host.process.ReportLine(line);
   console.Present();
   door.host.process.Exit(status);
-  std::abort();  // Exit does not return
 }
 
 [[noreturn]] void StopOnFileError(Door& door, platform::FileError error) {
@@ -60,31 +13,4 @@ void OpenCallerPort(Door& door) {
   door.state.visitEnd = "file error: " + Text(platform::Describe(error));
   WriteVisitLog(door);
   StopWithMessage(door, platform::Describe(error), 1);
-}
-
-IdleClock StartIdleClock(Door& door) {
-  return IdleClock{std::nearbyint(door.host.clock.Monotonic())};
-}
-
-double IdleElapsed(Door& door, const IdleClock& clock) {
-  return std::fabs(door.host.clock.Monotonic() - clock.start);
-}
-
-namespace {
-
-// A stop the host asks for ends the visit; a hang-up signal has taken the
-// caller's carrier with it, any other is the sysop's or the system's stop.
-void EndIfStopRequested(Door& door) {
-  if (!door.host.waiter.StopRequested()) return;
-  door.state.visitEnd = door.port.CarrierLost() ? "hang-up" : "stop signal";
-  EndRun(door);
-}
-
-}  // namespace
-
-void WaitForInput(Door& door, double seconds) {
-  EndIfStopRequested(door);
-  door.host.console.Present();
-  door.host.waiter.WaitForInput(seconds);
-  EndIfStopRequested(door);
 }

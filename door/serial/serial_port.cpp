@@ -2,8 +2,6 @@
 
 #include <string>
 
-namespace serial {
-
 namespace {
 
 bool IsFossilRate(std::int32_t speed) {
@@ -78,5 +76,3 @@ void SerialPort::SendString(std::string_view bytes) {
 void SerialPort::PurgeInput() {
   if (line_) line_->Purge();
 }
-
-}  // namespace serial

@@ -22,8 +22,6 @@
 
 #include "platform/serial_line.h"
 
-namespace serial {
-
 // What a FOSSIL driver answers when it took the port.
 inline constexpr std::int16_t kFossilSignature = 0x1954;
 
@@ -62,5 +60,3 @@ class SerialPort {
   bool lost_ = false;  // a line that could not be opened has no carrier
   bool onConnection_ = false;
 };
-
-}  // namespace serial

@@ -35,6 +35,10 @@ std::string PosixClock::LocalTimestamp() {
 }
 
 double PosixClock::Monotonic() {
+  return MonotonicSeconds();
+}
+
+double MonotonicSeconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return Seconds(now);
