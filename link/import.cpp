@@ -104,6 +104,14 @@ int ImportEntries(LinkRun& run) {
   Found found;
   {
     Text error;
+    // The tosser makes the area's base with its first message.
+    auto exists = run.host.foreign.OpenForReading(run.config.jam + ".jhr", false, 0);
+    if (exists.error == FileError::kFileNotFound) {
+      run.host.output.Line("natterlink: imported 0 entries (the JAM base " + run.config.jam +
+                           " does not exist yet)");
+      return kExitDone;
+    }
+    exists.value.reset();
     std::unique_ptr<JamBase> jam = JamBase::Open(run.host.foreign, run.config.jam, error);
     if (!jam) return run.Fail(error + "; nothing imported");
     if (!FindNew(run, *jam, state, found, error)) return run.Fail(error + "; nothing imported");
