@@ -30,11 +30,12 @@ Text Field(std::string_view text, std::size_t length) {
   return field.substr(0, length);
 }
 
-// An entry's bytes as one line of a message.
+// An entry's bytes as one line of a message: no control byte, so that it can
+// neither end a string or a line nor start a kludge.
 Text OneLine(std::string_view text) {
   Text line;
   for (const char c : text) {
-    if (c != '\0' && c != '\r' && c != '\n') line += c;
+    if (static_cast<unsigned char>(c) >= 0x20) line += c;
   }
   return line;
 }

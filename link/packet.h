@@ -36,8 +36,8 @@ Text MessageId(const LinkConfig& config, std::uint32_t serial);
 
 // The text of one echomail message for `entry`: the AREA line, the kludges
 // (MSGID, PID, CHRS, TZUTC, NATTER), the entry's text, the tear line and
-// the origin line, each ended by a CR. Zero bytes, CRs and LFs of the entry
-// are left out, as they would end a string or a line of the packet.
+// the origin line, each ended by a CR. The entry's bytes below 20h are left
+// out: they could end a string or a line of the packet or start a kludge.
 Text EchomailText(const LinkConfig& config, const JournalEntry& entry, std::uint32_t serial);
 
 struct PacketMessage {

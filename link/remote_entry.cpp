@@ -19,6 +19,18 @@ Text KludgeInText(std::string_view text) {
   return {};
 }
 
+// The entry's line of a message with our kludge: the first line that is not
+// a kludge, as it is.
+Text EntryLine(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == '\x01') {
+    const std::size_t end = text.find('\r', at);
+    if (end == std::string_view::npos) return {};
+    at = end + 1;
+  }
+  return Text(text.substr(at, text.find('\r', at) - at));
+}
+
 }  // namespace
 
 Text StripControlBytes(std::string_view text) {
@@ -64,7 +76,8 @@ std::optional<WallEntry> RemoteWallEntry(const JamMessage& message) {
     const auto origin = ParseAddress(message.origin);
     where = origin ? NetNode(*origin) : StripControlBytes(message.origin).substr(0, kTagLength);
   }
-  const Text text = StripControlBytes(FirstTextLine(message.text)).substr(0, kRemoteTextLength);
+  const Text line = kludge.empty() ? FirstTextLine(message.text) : EntryLine(message.text);
+  const Text text = StripControlBytes(line).substr(0, kRemoteTextLength);
   if (TrimBlanks(text).empty()) return std::nullopt;
   Text name = StripControlBytes(message.from).substr(0, kRemoteNameLength);
   if (TrimBlanks(name).empty()) name = "Someone";

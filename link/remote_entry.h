@@ -16,7 +16,9 @@ inline constexpr std::size_t kRemoteTextLength = 73;
 Text StripControlBytes(std::string_view text);
 
 // The first line of a message's text that is neither a kludge, the AREA
-// line, nor empty; nothing past the tear line or the origin line.
+// line, nor empty; nothing past the tear line or the origin line. (Entries
+// with our kludge take their first line as it is: a caller may begin a line
+// with "---".)
 Text FirstTextLine(std::string_view text);
 
 // The wall entry for a message: heading "`%<name>@<TAG> <verb>" (or

@@ -73,12 +73,12 @@ TEST(Packet, APointSendsWithTheNetInTheAuxNet) {
   EXPECT_EQ(packet.size(), 60u);                          // no messages: the end mark
 }
 
-TEST(Packet, ZeroBytesAndLineEndsOfAnEntryNeverReachThePacket) {
+TEST(Packet, ControlBytesOfAnEntryNeverReachThePacket) {
   const JournalEntry entry{'1', std::string("A\0B", 3) + std::string(40, 'n'),
-                           std::string("one\rtwo\nthree\0four", 18)};
+                           std::string("one\rtwo\nthree\0four\x01MSGID: x", 27)};
   const std::string text = EchomailText(Config(), entry, 1);
   EXPECT_NE(text.find("\x01MSGID: 21:1/100 00000001\r"), std::string::npos);
-  EXPECT_NE(text.find("\ronetwothreefour\r"), std::string::npos);
+  EXPECT_NE(text.find("\ronetwothreefourMSGID: x\r"), std::string::npos);
   const std::string packet = BuildPacket(Config(), 0, {{entry.name, text}});
   // The sender's name: zero bytes out, cut to 35.
   EXPECT_NE(packet.find(std::string("AB") + std::string(33, 'n') + '\0'), std::string::npos);
