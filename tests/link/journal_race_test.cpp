@@ -86,7 +86,7 @@ TEST(JournalRace, NodesPostingWhileExportsRunLoseAndDoubleNothing) {
   }
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kNodes * kEntries));
   for (const auto& [line, count] : seen) EXPECT_EQ(count, 1) << line;
-  EXPECT_EQ(tests::ReadBytes(dir / "NATLINK.JRN"), "");
+  EXPECT_TRUE(ParseJournal(tests::ReadBytes(dir / "NATLINK.JRN")).empty());
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(Export, TheJournalBecomesOnePacketAndIsEmptied) {
   EXPECT_NE(packet.find("\x01MSGID: 21:1/100 6b2b4d80\r"), std::string::npos);
   EXPECT_NE(packet.find("\x01MSGID: 21:1/100 6b2b4d81\r"), std::string::npos);
   EXPECT_NE(packet.find("\x01NATTER: 9 NightOwl\rAAARGH\r"), std::string::npos);
-  EXPECT_EQ(f.File("door/NATLINK.JRN"), "");
+  EXPECT_EQ(f.File("door/NATLINK.JRN"), "#6b2b4d80.pkt\r\n");  // a marker, no entry
   EXPECT_EQ(f.File("door/NATLINK.OUT"), "");
   // Under the wall's lock, as the door writes the journal.
   EXPECT_EQ(f.fake.files.lockRequests,
@@ -55,13 +55,40 @@ TEST(Export, APacketThatCouldNotBeDeliveredGoesOutNextTimeAsItWas) {
   EXPECT_EQ(f.Run({"export"}), 1);
   EXPECT_EQ(f.fake.output.errors.back(),
             "natterlink: pkt/6b2b4d80.pkt: Disk full (the packet is kept for the next export)");
-  EXPECT_EQ(f.File("door/NATLINK.JRN"), "");
+  EXPECT_EQ(f.File("door/NATLINK.JRN"), "#6b2b4d80.pkt\r\n");
   const std::string kept = f.File("door/NATLINK.OUT");
   f.fake.files.failOnWrite.clear();
   f.fake.calendar.seconds += 60;
   EXPECT_EQ(f.Run({"export"}), 0);
-  EXPECT_EQ("6b2b4d80.pkt\n" + f.File("pkt/6b2b4d80.pkt"), kept);
+  const std::string taken = JournalLine({'1', "Ann Lee", "Hi all"});
+  EXPECT_EQ("6b2b4d80.pkt\n" + std::to_string(taken.size()) + "\n" + taken +
+                f.File("pkt/6b2b4d80.pkt"),
+            kept);
   EXPECT_EQ(f.File("door/NATLINK.OUT"), "");
+}
+
+TEST(Export, AStopBetweenKeepingThePacketAndEmptyingTheJournalSendsEachEntryOnce) {
+  LinkFixture f;
+  f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"});
+  f.fake.files.failOnWrite["door/NATLINK.JRN"] = platform::FileError::kDiskFull;
+  EXPECT_EQ(f.Run({"export"}), 1);
+  EXPECT_NE(f.File("door/NATLINK.OUT"), "");
+  // Meanwhile a caller posts the same line again.
+  f.fake.files.failOnWrite.clear();
+  f.File("door/NATLINK.JRN") += JournalLine({'1', "Ann Lee", "Hi all"});
+  f.fake.calendar.seconds += 60;
+  EXPECT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.fake.output.lines,
+            (std::vector<std::string>{"natterlink: delivered the packet 6b2b4d80.pkt of an "
+                                      "interrupted export",
+                                      "natterlink: exported 1 entry"}));
+  // The first packet holds the first entry, the second the one posted later.
+  EXPECT_NE(f.File("pkt/6b2b4d80.pkt").find("Hi all"), std::string::npos);
+  EXPECT_NE(f.File("pkt/6b2b4dbc.pkt").find("Hi all"), std::string::npos);
+  EXPECT_EQ(f.fake.files.files.count("pkt/6b2b4dbd.pkt"), 0u);
+  // A third run finds nothing.
+  EXPECT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.fake.output.lines.back(), "natterlink: exported 0 entries");
 }
 
 TEST(Export, TheSerialIsKeptBeforeAnyMessageCarriesIt) {
