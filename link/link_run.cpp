@@ -47,6 +47,14 @@ int ShowStatus(LinkRun& run) {
     return run.Fail(run.Path(kJournalName) + ": " + Text(platform::Describe(journal.error)));
   }
   out.Line("journal   " + std::to_string(waiting) + " entries waiting");
+  auto pending = run.host.foreign.OpenForReading(run.Path(kPendingName), false, 0);
+  if (pending.ok()) {
+    const auto start = pending.value->Read(0, 16);
+    const Text name = start.ok() ? start.value.substr(0, start.value.find('\n')) : Text();
+    if (!name.empty() && name.find('\0') == Text::npos) {
+      out.Line("pending   " + name + " (the next export sends it)");
+    }
+  }
   const LinkStateReading state = ReadLinkState(run.host.files, run.Path(kStateName));
   if (!state.state) return run.Fail(state.error);
   const LinkState& s = *state.state;

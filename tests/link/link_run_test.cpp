@@ -58,6 +58,9 @@ TEST(Export, APacketThatCouldNotBeDeliveredGoesOutNextTimeAsItWas) {
   EXPECT_EQ(f.File("door/NATLINK.JRN"), "#6b2b4d80.pkt\r\n");
   const std::string kept = f.File("door/NATLINK.OUT");
   f.fake.files.failOnWrite.clear();
+  EXPECT_EQ(f.Run({"status"}), 0);
+  EXPECT_EQ(f.fake.output.lines[f.fake.output.lines.size() - 3],
+            "pending   6b2b4d80.pkt (the next export sends it)");
   f.fake.calendar.seconds += 60;
   EXPECT_EQ(f.Run({"export"}), 0);
   const std::string taken = JournalLine({'1', "Ann Lee", "Hi all"});
