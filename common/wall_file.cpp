@@ -57,14 +57,26 @@ char ActionOfHeading(std::string_view heading) {
 platform::FileError UpdateWall(platform::FileSystem& files, const std::string& wallPath,
                                const std::vector<WallEntry>& entries,
                                const std::function<platform::FileError()>& alsoUnderLock) {
+  const WallPlan plan = [&entries](const Text&, std::vector<WallEntry>& planned) {
+    planned = entries;
+    return platform::FileError::kNone;
+  };
+  return UpdateWallWith(files, wallPath, plan, alsoUnderLock);
+}
+
+platform::FileError UpdateWallWith(platform::FileSystem& files, const std::string& wallPath,
+                                   const WallPlan& plan,
+                                   const std::function<platform::FileError()>& alsoUnderLock) {
   using platform::FileError;
   auto opened = files.OpenRecordFile(wallPath, platform::LockMode::kExclusive,
                                      kWallLockWaitSeconds);
   if (!opened.ok()) return opened.error;
   platform::RecordFile& file = *opened.value;
+  auto wall = file.Read(0, kWallBytes);
+  if (!wall.ok()) return wall.error;
+  std::vector<WallEntry> entries;
+  if (FileError error = plan(wall.value, entries); error != FileError::kNone) return error;
   if (!entries.empty()) {
-    auto wall = file.Read(0, kWallBytes);
-    if (!wall.ok()) return wall.error;
     Text shifted = std::move(wall.value);
     for (const WallEntry& entry : entries) shifted = ShiftWall(shifted, entry.heading, entry.text);
     if (FileError error = file.Write(0, shifted); error != FileError::kNone) return error;

@@ -39,3 +39,11 @@ struct WallEntry {
 platform::FileError UpdateWall(platform::FileSystem& files, const std::string& wallPath,
                                const std::vector<WallEntry>& entries,
                                const std::function<platform::FileError()>& alsoUnderLock = {});
+
+// The same update, with the entries chosen under the lock: `plan` sees the
+// sixteen records as they are and fills `entries`; its failure stops the
+// update before anything is written.
+using WallPlan = std::function<platform::FileError(const Text& wall, std::vector<WallEntry>& entries)>;
+platform::FileError UpdateWallWith(platform::FileSystem& files, const std::string& wallPath,
+                                   const WallPlan& plan,
+                                   const std::function<platform::FileError()>& alsoUnderLock = {});

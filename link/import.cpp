@@ -1,6 +1,7 @@
 // natterlink import: the echo's new messages onto the wall, newest last.
 #include <algorithm>
 
+#include "common/link_file.h"
 #include "common/wall_file.h"
 #include "link/jam_reader.h"
 #include "link/link_run.h"
@@ -92,6 +93,30 @@ bool FindNew(LinkRun& run, JamBase& jam, const LinkState& state, Found& found, T
   return true;
 }
 
+// True when `entry` stands on `wall` as one of its eight entries.
+bool OnWall(std::string_view wall, const WallEntry& entry) {
+  const Text heading = AsRecord(entry.heading);
+  const Text text = AsRecord("`0" + entry.text);
+  for (std::size_t at = 0; at + 2 * kRecordSize <= wall.size(); at += 2 * kRecordSize) {
+    if (wall.substr(at, kRecordSize) == heading &&
+        wall.substr(at + kRecordSize, kRecordSize) == text) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The entries an import that stopped midway did not get onto the wall: all
+// of them when the wall is as it was before, none when it is as it was to
+// become or already shows the last of them (a door may have posted since).
+std::vector<WallEntry> Unapplied(const LinkState& state, std::string_view wall) {
+  if (state.pending.empty()) return {};
+  const std::uint64_t now = WallFingerprint(wall);
+  if (now == state.pendingTo) return {};
+  if (now != state.pendingFrom && OnWall(wall, state.pending.back())) return {};
+  return state.pending;
+}
+
 }  // namespace
 
 int ImportEntries(LinkRun& run) {
@@ -116,8 +141,10 @@ int ImportEntries(LinkRun& run) {
     if (!jam) return run.Fail(error + "; nothing imported");
     if (!FindNew(run, *jam, state, found, error)) return run.Fail(error + "; nothing imported");
   }
-  // 3. The entries onto the wall in one locked update, and what was taken
-  // into the state while the lock is held.
+  // 3. Under the wall's lock: the entries, with those of an import that
+  // stopped midway, are first kept in the state with the wall's fingerprints
+  // before and after, then written to the wall; then the state lets them go.
+  // A stop at any moment neither loses them nor puts them up twice.
   for (const Text& msgid : found.msgids) state.AddSeen(msgid);
   state.lastNumber = found.lastNumber;
   state.lastNumberId = found.lastNumberId;
@@ -130,10 +157,31 @@ int ImportEntries(LinkRun& run) {
     }
     return error;
   };
-  if (FileError error = UpdateWall(run.host.files, run.WallPath(), found.entries, keepState);
+  std::size_t recovered = 0;
+  const WallPlan plan = [&](const Text& wall, std::vector<WallEntry>& entries) {
+    entries = Unapplied(state, wall);
+    recovered = entries.size();
+    entries.insert(entries.end(), found.entries.begin(), found.entries.end());
+    state.pending = entries;
+    if (entries.empty()) return FileError::kNone;
+    Text after = wall;
+    for (const WallEntry& entry : entries) after = ShiftWall(after, entry.heading, entry.text);
+    state.pendingFrom = WallFingerprint(wall);
+    state.pendingTo = WallFingerprint(after);
+    return keepState();
+  };
+  const auto letGo = [&]() -> FileError {
+    state.pending.clear();
+    return keepState();
+  };
+  if (FileError error = UpdateWallWith(run.host.files, run.WallPath(), plan, letGo);
       error != FileError::kNone) {
     return run.Fail(failure.empty() ? run.WallPath() + ": " + Text(platform::Describe(error))
                                     : failure);
+  }
+  if (recovered > 0) {
+    run.host.output.Line("natterlink: put " + std::to_string(recovered) +
+                         " entries of an interrupted import on the wall");
   }
   run.host.output.Line("natterlink: imported " + std::to_string(found.entries.size()) +
                        (found.entries.size() == 1 ? " entry" : " entries"));

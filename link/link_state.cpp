@@ -1,5 +1,7 @@
 #include "link/link_state.h"
 
+#include "common/link_journal.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -28,6 +30,27 @@ bool ParseLine(std::string_view line, LinkState& state) {
     const std::size_t space = value.find(' ');
     state.lastNumberId = space == std::string_view::npos ? "" : Text(value.substr(space + 1));
     return ParseHex(value.substr(0, space), state.lastNumber);
+  }
+  if (key == "PENDING") {
+    const std::size_t space = value.find(' ');
+    if (space == std::string_view::npos) return false;
+    std::uint32_t parts[4] = {};
+    const std::string_view from = value.substr(0, space);
+    const std::string_view to = value.substr(space + 1);
+    if (from.size() != 16 || to.size() != 16) return false;
+    if (!ParseHex(from.substr(0, 8), parts[0]) || !ParseHex(from.substr(8), parts[1]) ||
+        !ParseHex(to.substr(0, 8), parts[2]) || !ParseHex(to.substr(8), parts[3])) {
+      return false;
+    }
+    state.pendingFrom = std::uint64_t{parts[0]} << 32 | parts[1];
+    state.pendingTo = std::uint64_t{parts[2]} << 32 | parts[3];
+    return true;
+  }
+  if (key == "ENTRY") {
+    const auto entries = ParseJournal(Text(value) + "\r\n");
+    if (entries.size() != 1) return false;
+    state.pending.push_back({entries[0].name, entries[0].text});
+    return true;
   }
   if (key == "SEEN" && !value.empty()) {
     state.seen.emplace_back(value);
@@ -76,6 +99,17 @@ platform::FileError WriteLinkState(platform::FileSystem& files, const std::strin
   text += "NUMBER " + Hex(state.lastNumber) +
           (state.lastNumberId.empty() ? "" : " " + state.lastNumberId) + "\r\n";
   for (const Text& msgid : state.seen) text += "SEEN " + msgid + "\r\n";
+  if (!state.pending.empty()) {
+    text += "PENDING " + Hex(static_cast<std::uint32_t>(state.pendingFrom >> 32)) +
+            Hex(static_cast<std::uint32_t>(state.pendingFrom)) + " " +
+            Hex(static_cast<std::uint32_t>(state.pendingTo >> 32)) +
+            Hex(static_cast<std::uint32_t>(state.pendingTo)) + "\r\n";
+    for (const WallEntry& entry : state.pending) {
+      Text line = JournalLine({'1', entry.heading, entry.text});
+      line.resize(line.size() - 2);  // its line end
+      text += "ENTRY " + line + "\r\n";
+    }
+  }
   return files.ReplaceFile(path, text);
 }
 
@@ -84,6 +118,15 @@ std::uint32_t ReserveSerials(LinkState& state, std::int64_t unixSeconds, std::ui
   const std::uint32_t first = std::max(state.serial + 1, now);
   state.serial = first + count - 1;
   return first;
+}
+
+std::uint64_t WallFingerprint(std::string_view wall) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : wall) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
 }
 
 platform::FileResult<std::string> ReadWholeFile(platform::FileSystem& files,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "common/wall_file.h"
 #include "platform/files.h"
 
 inline constexpr std::string_view kStateName = "NATLINK.DAT";
@@ -25,6 +26,12 @@ struct LinkState {
   Text lastNumberId;              // that message's MSGID, to see a renumbered base
   Text lastImported;              // MSGID of the last entry put on the wall
   std::deque<Text> seen;          // MSGIDs put on the wall, oldest first
+  // Entries about to be put on the wall, kept before the wall is written: the
+  // fingerprints of the wall before and after, so that the next run can tell
+  // whether a stop came before the write or after it.
+  std::vector<WallEntry> pending;
+  std::uint64_t pendingFrom = 0;
+  std::uint64_t pendingTo = 0;
 
   bool Seen(std::string_view msgid) const;
   void AddSeen(const Text& msgid);
@@ -46,6 +53,9 @@ platform::FileError WriteLinkState(platform::FileSystem& files, const std::strin
 // above every serial reserved before. The caller writes the state before it
 // uses them, so a stop after that leaves a gap, never a reuse.
 std::uint32_t ReserveSerials(LinkState& state, std::int64_t unixSeconds, std::uint32_t count);
+
+// A fingerprint of a wall's bytes (64-bit FNV-1a).
+std::uint64_t WallFingerprint(std::string_view wall);
 
 // A whole file's bytes (a missing file is created, empty).
 platform::FileResult<std::string> ReadWholeFile(platform::FileSystem& files,

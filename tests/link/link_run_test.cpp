@@ -153,6 +153,36 @@ TEST(Import, ADamagedBaseLeavesWallAndStateAsTheyWere) {
   EXPECT_EQ(f.fake.files.files.count("door/NATLINK.DAT"), 0u);
 }
 
+TEST(Import, AStopAroundTheWallWriteNeitherLosesNorDoublesEntries) {
+  LinkFixture f;
+  // A stop before the wall is written: the entries are kept in the state.
+  f.fake.files.failOnWrite["door/CONVERS.TXT"] = platform::FileError::kDiskFull;
+  EXPECT_EQ(f.Run({"import"}), 1);
+  EXPECT_EQ(f.fake.output.errors.back(), "natterlink: door/CONVERS.TXT: Disk full");
+  const std::string kept = f.File("door/NATLINK.DAT");
+  EXPECT_NE(kept.find("\r\nPENDING "), std::string::npos);
+  f.fake.files.failOnWrite.clear();
+  EXPECT_EQ(f.Run({"import"}), 0);
+  EXPECT_EQ(f.fake.output.lines,
+            (std::vector<std::string>{"natterlink: put 4 entries of an interrupted import on "
+                                      "the wall",
+                                      "natterlink: imported 0 entries"}));
+  const std::string wall = f.File("door/CONVERS.TXT");
+  EXPECT_EQ(Trimmed(RecordAt(wall, 16)), "`0later");
+  EXPECT_EQ(f.File("door/NATLINK.DAT").find("PENDING"), std::string::npos);
+  // A stop after the wall was written, before the state let the entries go:
+  // nothing is put up again, also when a door posted in between.
+  f.File("door/NATLINK.DAT") = kept;
+  EXPECT_EQ(f.Run({"import"}), 0);
+  EXPECT_EQ(f.File("door/CONVERS.TXT"), wall);
+  f.File("door/NATLINK.DAT") = kept;
+  ASSERT_EQ(UpdateWall(f.fake.files, "door/CONVERS.TXT", {{"`%Door `%says", "local"}}),
+            platform::FileError::kNone);
+  const std::string posted = f.File("door/CONVERS.TXT");
+  EXPECT_EQ(f.Run({"import"}), 0);
+  EXPECT_EQ(f.File("door/CONVERS.TXT"), posted);
+}
+
 TEST(Status, ShowsThePasswordOnlyAsSetAndWritesNothing) {
   LinkFixture f;
   f.File("door/NATLINK.JRN") = JournalLine({'1', "A", "x"}) + JournalLine({'2', "B", "y"});
