@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/link_file.h"
+#include "common/main_config.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <functional>
 #include <utility>
 
-#include "common/link_file.h"
 #include "common/link_journal.h"
+#include "common/main_config.h"
+#include "common/text.h"
 #include "door/run_end.h"
 #include "door/terminal/colour_output.h"
 #include "door/terminal/input.h"
-#include "door/terminal/status_line.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // natterlink import: the echo's new messages onto the wall, newest last.
 #include <algorithm>
 
-#include "common/link_file.h"
+#include "common/main_config.h"
 #include "common/wall_file.h"
 #include "link/jam_reader.h"
 #include "link/link_run.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "link/link_run.h"
-#include "platform/posix/posix_link_host.h"
+#include "platform/link_host.h"
 
 int main(int argc, char** argv) {
-  platform::posix::PosixLinkHost posix;
-  return RunNatterlink(posix.host(), std::vector<std::string>(argv + 1, argv + argc));
+  const auto binding = platform::MakeLinkHost();
+  return RunNatterlink(binding->host(), std::vector<std::string>(argv + 1, argv + argc));
 }

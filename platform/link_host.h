@@ -51,4 +51,14 @@ struct LinkHost {
   Output& output;
 };
 
+// The wall link's real host, owned, as MakeHost gives the other programs
+// theirs: the binding of the operating system this build is for.
+class LinkHostBinding {
+ public:
+  virtual ~LinkHostBinding() = default;
+  virtual LinkHost& host() = 0;
+};
+
+std::unique_ptr<LinkHostBinding> MakeLinkHost();
+
 }  // namespace platform

@@ -105,3 +105,11 @@ void PosixOutput::Line(std::string_view line) { WriteLine(stdout, line); }
 void PosixOutput::ErrorLine(std::string_view line) { WriteLine(stderr, line); }
 
 }  // namespace platform::posix
+
+namespace platform {
+
+std::unique_ptr<LinkHostBinding> MakeLinkHost() {
+  return std::make_unique<posix::PosixLinkHost>();
+}
+
+}  // namespace platform

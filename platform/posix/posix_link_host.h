@@ -28,9 +28,9 @@ class PosixOutput : public Output {
   void ErrorLine(std::string_view line) override;
 };
 
-class PosixLinkHost {
+class PosixLinkHost : public LinkHostBinding {
  public:
-  LinkHost& host() { return host_; }
+  LinkHost& host() override { return host_; }
 
  private:
   PosixFileSystem files_;
