@@ -27,6 +27,10 @@ std::unique_ptr<SerialLine> PosixLines::OpenConnection() {
   return OpenConnectionOn(registry_, STDIN_FILENO, STDOUT_FILENO);
 }
 
+std::unique_ptr<SerialLine> PosixLines::OpenSocket(std::int64_t) {
+  return nullptr;
+}
+
 // The IRQ of a DOS port has no meaning on the host and never reaches here.
 std::unique_ptr<SerialLine> PosixLines::OpenDevice(int port, const LineSettings& settings,
                                                    std::string& error) {

@@ -19,6 +19,8 @@ class PosixLines : public SerialLines {
   // when this object was made.
   // A terminal device is put in raw mode for the visit.
   std::unique_ptr<SerialLine> OpenConnection() override;
+  // Not yet bound on this host: no handle is taken as a socket.
+  std::unique_ptr<SerialLine> OpenSocket(std::int64_t handle) override;
   // "COMn" in the current directory when there is one, else /dev/ttyS(n-1).
   std::unique_ptr<SerialLine> OpenDevice(int port, const LineSettings& settings,
                                          std::string& error) override;
