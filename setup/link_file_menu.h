@@ -1,4 +1,4 @@
-// Creating node 0's link file for one of the four drop-file formats the
+// Creating node 0's link file for one of the five drop-file formats the
 // utility knows, and the prompts it shares with the other screens.
 #pragma once
 
@@ -20,7 +20,7 @@ struct DropFileFormat {
   std::array<std::string_view, 5> fieldMaps;
 };
 
-inline constexpr std::array<DropFileFormat, 4> kDropFileFormats{{
+inline constexpr std::array<DropFileFormat, 5> kDropFileFormats{{
     {"(A)",
      " Link to WILDCAT door (Callinfo.Bbs)",
      "CALLINFO.BBS",
@@ -41,6 +41,13 @@ inline constexpr std::array<DropFileFormat, 4> kDropFileFormats{{
      "DOOR.SYS",
      "DOOR.SYS",
      {"10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07"}},
+    // The alias (line 7) is the name, as the wall is public; the port is the
+    // comm type of line 1 (0 local, 1 serial, 2 telnet).
+    {"(E)",
+     " Link to DOOR32.SYS (32-bit and socket doors)",
+     "DOOR32.SYS",
+     "DOOR32",
+     {"07 01 25", "01 01 01", "09 01 06", "10 01 01 1", "03 01 07"}},
 }};
 
 // The default of both directory questions.

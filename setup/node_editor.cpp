@@ -100,8 +100,8 @@ constexpr std::array<std::pair<std::string_view, int>, 8> kLegend{{
 }};
 
 // The name keys in the order they are tried: CALLINFO, CHAIN.TXT, DOOR.SYS,
-// DORINFO.
-constexpr std::array<std::size_t, 4> kKeyOrder{0, 1, 3, 2};
+// DORINFO, DOOR32.
+constexpr std::array<std::size_t, 5> kKeyOrder{0, 1, 3, 2, 4};
 
 Text& HeldText(NodeEditor& editor, const Option& option) {
   switch (option.held) {
