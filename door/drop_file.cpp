@@ -58,6 +58,30 @@ class DropFileReader {
 
 enum MapIndex { kNameMap, kPortMap, kMinutesMap, kGraphicsMap, kSpeedMap };
 
+// DOOR32.SYS line 1: the comm type of a caller on telnet.
+constexpr std::int32_t kCommTelnet = 2;
+
+// The file name of a location, without its directory (a slash, a backslash
+// or a drive's colon ends the directory).
+std::string_view FileNamePart(std::string_view location) {
+  const std::size_t cut = location.find_last_of("/\\:");
+  return cut == std::string_view::npos ? location : location.substr(cut + 1);
+}
+
+// A DOOR32.SYS names a telnet caller's socket: comm type 2 on line 1, the
+// socket's number on line 2. The port then goes to that socket, or to the
+// BBS's connection when the number names none (such as -1).
+void TakeCallerSocket(Door& door, DropFileReader& drop) {
+  if (UpperCase(FileNamePart(drop.location())).find("DOOR32") == Text::npos) return;
+  drop.Open();
+  Text commType;
+  Text handle;
+  drop.ReadLine(commType);
+  drop.ReadLine(handle);
+  if (ToInteger32(commType).value_or(0) != kCommTelnet) return;
+  door.port.UseCallerSocket(ToInteger32(handle).value_or(-1));
+}
+
 void TakeLinkSettings(DoorState& s, const LinkSettings& link) {
   s.parity = link.parity;
   s.dataBits = link.dataBits;
@@ -130,7 +154,9 @@ void ReadCallerInfo(Door& door) {
   // goes into the shared wall, and an escape sequence there would act on
   // every later caller's terminal.
   s.callerName = TrimBlanks(PrintableBytes(s.callerName));
-  // 11. The port; 12. from now on the carrier checks are armed.
+  // 11. The port, on the caller's socket when the drop file names one; 12.
+  // from now on the carrier checks are armed.
+  TakeCallerSocket(door, drop);
   OpenCallerPort(door);
   s.remotePort = s.comPort;
 }

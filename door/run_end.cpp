@@ -13,8 +13,7 @@ void OpenCallerPort(Door& door) {
 
   // The sysop's terminal is standard output unless the caller is on the BBS's
   // connection there: only then does the local side stay dark.
-  const bool callerOnConnection = s.comPort > 0 && s.useFossil != 0;
-  if (!callerOnConnection) {
+  if (!door.port.CallerOnStandardIo()) {
     door.host.console.StartDisplay();
     door.host.keyboard.Start();
   }

@@ -18,9 +18,14 @@ bool IsFossilRate(std::int32_t speed) {
 void SerialPort::OpenPort(int port, std::int16_t& irq, int dataBits, int parity, int stopBits,
                           std::int32_t speed, int flowControl, int useFossil, std::string& error) {
   if (port <= 0) return;
+  if (callerSocket_) {
+    OpenCallerSocket(irq, useFossil);
+    return;
+  }
   if (useFossil != 0) {
     // The BBS lends its connection as a FOSSIL driver lent the port: the
     // driver answers with its signature when it took the line.
+    standardIo_ = true;
     if (!IsFossilRate(speed)) {
       irq = 0;
       return;
@@ -33,6 +38,19 @@ void SerialPort::OpenPort(int port, std::int16_t& irq, int dataBits, int parity,
   line_ = lines_.OpenDevice(port, settings, error);
   // A device that cannot be opened is a port without carrier.
   lost_ = line_ == nullptr;
+}
+
+// A telnet caller is never on a COM port: the socket, or else the BBS's
+// connection on standard input and output, whatever the FOSSIL flag and the
+// speed say. The line speed is the BBS's business on both.
+void SerialPort::OpenCallerSocket(std::int16_t& irq, int useFossil) {
+  line_ = lines_.OpenSocket(*callerSocket_);
+  if (!line_) {
+    standardIo_ = true;
+    line_ = lines_.OpenConnection();
+  }
+  lost_ = line_ == nullptr;
+  if (useFossil != 0) irq = line_ ? kFossilSignature : 0;
 }
 
 void SerialPort::ClosePort() {

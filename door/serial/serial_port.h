@@ -5,6 +5,10 @@
 // whichever it picked:
 //   - port 0: inert. Nothing is opened or sent, nothing waits, the carrier is
 //     never lost.
+//   - a caller's socket named by the drop file (a telnet caller of a
+//     DOOR32.SYS): that socket; when the handle is not an open socket, the
+//     BBS's connection on standard input and output instead. Either "answers"
+//     1954h to a FOSSIL request when it is there.
 //   - use-FOSSIL flag not 0: the BBS's own connection (the caller on standard
 //     input and output). It "answers" 1954h when the connection is there.
 //   - use-FOSSIL flag 0: the COM port as a host serial device.
@@ -14,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,12 +52,22 @@ class SerialPort {
   // Discards received bytes not yet read.
   void PurgeInput();
 
+  // Before OpenPort: the drop file names the caller's telnet socket.
+  void UseCallerSocket(std::int64_t handle) { callerSocket_ = handle; }
+
   bool IsOpen() const { return line_ != nullptr; }
+  // True when OpenPort chose the BBS's connection on standard input and
+  // output, so that standard output is the caller's and not the sysop's.
+  bool CallerOnStandardIo() const { return standardIo_; }
 
  private:
+  void OpenCallerSocket(std::int16_t& irq, int useFossil);
+
   platform::SerialLines& lines_;
   std::unique_ptr<platform::SerialLine> line_;
   bool lost_ = false;  // a line that could not be opened has no carrier
+  std::optional<std::int64_t> callerSocket_;
+  bool standardIo_ = false;
 };
 
 }  // namespace serial
