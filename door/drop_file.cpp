@@ -6,8 +6,8 @@
 
 #include "common/link_file.h"
 #include "common/number_rule.h"
+#include "common/text.h"
 #include "door/run_end.h"
-#include "door/terminal/input.h"
 
 namespace {
 

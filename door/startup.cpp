@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "common/link_file.h"
+#include "common/main_config.h"
 #include "common/node_files.h"
 #include "common/number_rule.h"
 #include "door/drop_file.h"
