@@ -4,7 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "common/drop_file_formats.h"
 #include "common/link_file.h"
+#include "common/node_files.h"
 #include "common/number_rule.h"
 #include "common/text.h"
 #include "door/run_end.h"
@@ -82,6 +84,38 @@ void TakeCallerSocket(Door& door, DropFileReader& drop) {
   door.port.UseCallerSocket(ToInteger32(handle).value_or(-1));
 }
 
+// The node's link file. With a drop file on the command line, one set of
+// files may serve every node: a node without its own link file uses node 0's.
+// A link file that cannot be opened ends the door with its stage message and
+// a second line naming the files looked for and where.
+LinkFileReading ReadNodeLinkFile(Door& door) {
+  platform::FileSystem& files = door.host.files;
+  const int node = door.state.nodeNumber;
+  Text looked = LinkFileName(node);
+  LinkFileReading link = ReadLinkFile(files, looked);
+  if (link.openError == platform::FileError::kFileNotFound && door.options.dropFile && node != 0) {
+    link = ReadLinkFile(files, LinkFileName(0));
+    looked += " and " + LinkFileName(0);
+  }
+  if (!link.failedStage) return link;
+  if (link.openError == platform::FileError::kNone) StopWithMessage(door, *link.failedStage);
+  platform::Console& console = door.host.console;
+  console.PrintLine(*link.failedStage);
+  if (!console.Displayed()) door.host.process.ReportLine(*link.failedStage);
+  StopWithMessage(door, "Looked for " + looked + " in " + door.currentDirectory + " (" +
+                            Text(platform::Describe(link.openError)) + ")");
+}
+
+// The field maps of a drop file named on the command line follow from its
+// name; a name that holds no format's key keeps the link file's maps.
+void TakeMapsFromName(std::string_view location, std::array<FieldMap, kFieldMapLines>& maps) {
+  const DropFileFormat* format = FormatForDropFileName(FileNamePart(location));
+  if (!format) return;
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    maps[i] = SplitFieldMap(format->fieldMaps[i]).value_or(FieldMap{});
+  }
+}
+
 void TakeLinkSettings(DoorState& s, const LinkSettings& link) {
   s.parity = link.parity;
   s.dataBits = link.dataBits;
@@ -106,13 +140,14 @@ std::int32_t NormaliseSpeed(std::int32_t portSpeed) {
 void ReadCallerInfo(Door& door) {
   DoorState& s = door.state;
   // 1. The link file, with its own stage messages.
-  const LinkFileReading link = ReadLinkFile(door.host.files, s.nodeNumber);
-  if (link.failedStage) StopWithMessage(door, *link.failedStage);
+  const LinkFileReading link = ReadNodeLinkFile(door);
   TakeLinkSettings(s, link.settings);
-  const auto& maps = link.maps;
+  auto maps = link.maps;
+  const Text location = door.options.dropFile.value_or(link.lines[0]);
+  if (door.options.dropFile) TakeMapsFromName(location, maps);
 
   // 2. The first opening of the drop file.
-  DropFileReader drop(door, link.lines[0]);
+  DropFileReader drop(door, location);
   drop.SetStage("Where's " + drop.location() + " Door file?");
   drop.Open();
   // 3. One message for all the remaining steps.

@@ -13,7 +13,7 @@ void OpenCallerPort(Door& door) {
 
   // The sysop's terminal is standard output unless the caller is on the BBS's
   // connection there: only then does the local side stay dark.
-  if (!door.port.CallerOnStandardIo()) {
+  if (!door.port.OnConnection()) {
     door.host.console.StartDisplay();
     door.host.keyboard.Start();
   }

@@ -25,7 +25,7 @@ void SerialPort::OpenPort(int port, std::int16_t& irq, int dataBits, int parity,
   if (useFossil != 0) {
     // The BBS lends its connection as a FOSSIL driver lent the port: the
     // driver answers with its signature when it took the line.
-    standardIo_ = true;
+    onConnection_ = true;
     if (!IsFossilRate(speed)) {
       irq = 0;
       return;
@@ -46,7 +46,7 @@ void SerialPort::OpenPort(int port, std::int16_t& irq, int dataBits, int parity,
 void SerialPort::OpenCallerSocket(std::int16_t& irq, int useFossil) {
   line_ = lines_.OpenSocket(*callerSocket_);
   if (!line_) {
-    standardIo_ = true;
+    onConnection_ = true;
     line_ = lines_.OpenConnection();
   }
   lost_ = line_ == nullptr;

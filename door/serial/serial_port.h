@@ -56,9 +56,9 @@ class SerialPort {
   void UseCallerSocket(std::int64_t handle) { callerSocket_ = handle; }
 
   bool IsOpen() const { return line_ != nullptr; }
-  // True when OpenPort chose the BBS's connection on standard input and
-  // output, so that standard output is the caller's and not the sysop's.
-  bool CallerOnStandardIo() const { return standardIo_; }
+  // True when the caller is on the BBS's connection (standard input and
+  // output), which is then not the sysop's terminal.
+  bool OnConnection() const { return onConnection_; }
 
  private:
   void OpenCallerSocket(std::int16_t& irq, int useFossil);
@@ -67,7 +67,7 @@ class SerialPort {
   std::unique_ptr<platform::SerialLine> line_;
   bool lost_ = false;  // a line that could not be opened has no carrier
   std::optional<std::int64_t> callerSocket_;
-  bool standardIo_ = false;
+  bool onConnection_ = false;
 };
 
 }  // namespace serial
