@@ -7,6 +7,7 @@
 void OpenCallerPort(Door& door) {
   DoorState& s = door.state;
   // 1. Open the port with the node's settings; port 0 opens nothing.
+  if (door.options.utf8) door.port.SpeakUtf8();
   std::string deviceError;
   door.port.OpenPort(s.comPort, s.portIrq, s.dataBits, s.parity, s.stopBits, s.portSpeed,
                      s.flowControl, s.useFossil, deviceError);

@@ -65,20 +65,42 @@ bool SerialPort::CarrierLost() {
 
 bool SerialPort::CharsWaiting() {
   if (!line_ || CarrierLost()) return false;
-  return line_->HasInput();
+  if (!utf8_) return line_->HasInput();
+  // Only whole characters wait; the bytes of one begun stay in the decoder
+  // until the rest arrives.
+  while (nextTyped_ == typed_.size() && line_->HasInput()) {
+    const int byte = line_->ReadByte();
+    if (byte < 0) break;
+    typed_.erase(0, nextTyped_);
+    nextTyped_ = 0;
+    decoder_.Feed(static_cast<std::uint8_t>(byte), typed_);
+  }
+  return nextTyped_ < typed_.size();
 }
 
 std::uint8_t SerialPort::ReadChar() {
   if (!line_) return 0;
+  if (utf8_) {
+    if (!CharsWaiting()) return 0;
+    return static_cast<std::uint8_t>(typed_[nextTyped_++]);
+  }
   const int byte = line_->ReadByte();
   return byte < 0 ? 0 : static_cast<std::uint8_t>(byte);
 }
 
 void SerialPort::SendString(std::string_view bytes) {
-  if (line_) line_->Send(bytes);
+  if (!line_) return;
+  if (utf8_) {
+    line_->Send(Cp437ToCallerUtf8(bytes));
+  } else {
+    line_->Send(bytes);
+  }
 }
 
 void SerialPort::PurgeInput() {
+  typed_.clear();
+  nextTyped_ = 0;
+  decoder_.Reset();
   if (line_) line_->Purge();
 }
 

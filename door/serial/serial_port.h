@@ -14,6 +14,10 @@
 //   - use-FOSSIL flag 0: the COM port as a host serial device.
 // No operation reports an error: a line that cannot be opened behaves as a
 // port without carrier, and the door's carrier checks end the visit.
+//
+// For a caller whose terminal speaks UTF-8 the port converts: what is sent
+// goes out as UTF-8 made from CP437, and what the caller types comes in as
+// CP437, a character of several bytes as one byte once it is whole.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/cp437.h"
 #include "platform/serial_line.h"
 
 namespace serial {
@@ -54,6 +59,8 @@ class SerialPort {
 
   // Before OpenPort: the drop file names the caller's telnet socket.
   void UseCallerSocket(std::int64_t handle) { callerSocket_ = handle; }
+  // The caller's terminal speaks UTF-8 instead of CP437.
+  void SpeakUtf8() { utf8_ = true; }
 
   bool IsOpen() const { return line_ != nullptr; }
   // True when the caller is on the BBS's connection (standard input and
@@ -67,6 +74,10 @@ class SerialPort {
   std::unique_ptr<platform::SerialLine> line_;
   bool lost_ = false;  // a line that could not be opened has no carrier
   std::optional<std::int64_t> callerSocket_;
+  bool utf8_ = false;
+  Utf8ToCp437 decoder_;
+  std::string typed_;  // decoded and not yet read, from `nextTyped_` on
+  std::size_t nextTyped_ = 0;
   bool onConnection_ = false;
 };
 
