@@ -60,7 +60,8 @@ TEST(ParseDoorOptions, TakesOutOptionsAndLeavesTheRestToTheNodeRule) {
 
 TEST(ParseDoorOptions, ADropFileOptionWithoutAPathIsAnError) {
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"N1", "-D"}, {"--dropfile"}, {"--dropfile", "", "N1"}}) {
+       {std::vector<std::string>{"N1", "-D"}, {"--dropfile"}, {"--dropfile", "", "N1"},
+        {"--dropfile=", "N1"}}) {
     SCOPED_TRACE(arguments.front());
     EXPECT_NE(ParseDoorOptions(arguments).error, "");
   }
