@@ -41,9 +41,7 @@ class SocketLine : public DescriptorLine {
     if (HangUpSignalled()) MarkLost();
     return HungUp();
   }
-  bool Send(std::string_view bytes) override {
-    return DescriptorLine::Send(TelnetEncode(bytes));
-  }
+  bool Send(std::string_view bytes) override { return DescriptorLine::Send(TelnetEncode(bytes)); }
   // The BBS set the socket up and gets it back as it was.
   void Restore() override {}
 

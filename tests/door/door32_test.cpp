@@ -26,8 +26,8 @@ std::vector<std::string> Door32Link(const std::string& location, const std::stri
 // Comm type, handle, speed, BBS, record, real name, alias, level, minutes,
 // emulation, node.
 std::vector<std::string> Door32(const std::string& commType, const std::string& handle) {
-  return {commType, handle, "115200", "Fernhollow BBS 1.0", "12", "John Smith", "Jo Wren",
-          "100",    "45",   "1",      "3"};
+  return {commType, handle, "115200", "Fernhollow BBS 1.0", "12", "John Smith", "Jo Wren", "100",
+          "45",     "1",    "3"};
 }
 
 int Read(DoorFixture& f) {
@@ -64,7 +64,7 @@ TEST(Door32, TheShapesPackagesWriteReadAlikeFromDisk) {
     tests::WriteBytes(dir / c.fileName, c.bytes);
     DoorFixture f;
     platform::posix::PosixFileSystem disk;
-    platform::Host host{f.fake.console, f.fake.keyboard, f.fake.clock, f.fake.waiter,
+    platform::Host host{f.fake.console, f.fake.keyboard, f.fake.clock,  f.fake.waiter,
                         disk,           f.fake.lines,    f.fake.process};
     Door door(host);
     const auto here = std::filesystem::current_path();

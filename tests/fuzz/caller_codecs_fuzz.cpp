@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Escaped data survives, as long as no CR stands before a NUL or LF (that
   // pair is Enter and comes back as the CR alone).
   const std::string text(bytes);
-  if (text.find("\r\n") == std::string::npos && text.find(std::string("\r\0", 2)) == std::string::npos) {
+  if (text.find("\r\n") == std::string::npos &&
+      text.find(std::string("\r\0", 2)) == std::string::npos) {
     FUZZ_CHECK(Decode(platform::TelnetEncode(text), split) == text);
   }
 

@@ -116,9 +116,14 @@ TEST(SocketLine, ReadsThroughTelnetAndDoublesFFh) {
   tcp.Send("\xFF\xFB\x18\xFF\xFA\x18");
   ASSERT_TRUE(PtyPair::WaitReadable(fd));
   EXPECT_FALSE(line->HasInput());
-  tcp.Send("\x00VT100\xFF\xF0" "a\xFF\xFF" "b\r"s);
+  tcp.Send(
+      "\x00VT100\xFF\xF0"
+      "a\xFF\xFF"
+      "b\r"s);
   tcp.Send("\0c\r\n"s);
-  EXPECT_EQ(ReadData(*line, fd, 6), "a\xFF" "b\rc\r");
+  EXPECT_EQ(ReadData(*line, fd, 6),
+            "a\xFF"
+            "b\rc\r");
   EXPECT_FALSE(line->CarrierLost());
 
   EXPECT_TRUE(line->Send("x\xFFy\xFF"));
