@@ -127,6 +127,7 @@ TEST(SocketLine, ReadsThroughTelnetAndDoublesFFh) {
   EXPECT_FALSE(line->CarrierLost());
 
   EXPECT_TRUE(line->Send("x\xFFy\xFF"));
+  EXPECT_TRUE(line->Flush());
   EXPECT_EQ(tcp.Received(6), "x\xFF\xFFy\xFF\xFF");
 }
 
