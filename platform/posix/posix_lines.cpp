@@ -5,6 +5,7 @@
 
 #include "platform/posix/posix_line_connection.h"
 #include "platform/posix/posix_line_device.h"
+#include "platform/posix/posix_line_socket.h"
 
 namespace platform::posix {
 
@@ -29,6 +30,10 @@ std::unique_ptr<SerialLine> PosixLines::OpenConnection() {
 
 bool PosixLines::DeviceNamed(int port) {
   return DeviceEntryExists(port);
+}
+
+std::unique_ptr<SerialLine> PosixLines::OpenSocket(std::int64_t handle) {
+  return OpenSocketLine(registry_, handle);
 }
 
 // The IRQ of a DOS port has no meaning on the host and never reaches here.
