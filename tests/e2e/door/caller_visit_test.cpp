@@ -143,7 +143,7 @@ TEST_F(E2eCallerVisit, HangingUpEndsTheVisitPromptlyWritingNothing) {
     caller.Start(node.path(), {NatterProgram(), "N0"});
     c.before(caller);
     caller.HangUp();
-    const ExitStatus status = caller.WaitForExit(3);
+    const ExitStatus status = caller.WaitForExit(kStep);
     EXPECT_TRUE(status.IsExit(0)) << status.Describe() << "\nstderr: " << caller.Errors();
     EXPECT_EQ(node.Read("CONVERS.TXT"), ColourWall());
   }

@@ -47,30 +47,39 @@ TEST_F(E2eLocalVisit, WholeVisitOnTheDemoNode) {
   Start({"N0"});
   ScreenGrid shown(25, 80);
   WaitForPrompt("60:30", &shown);
-  ExpectWallScreen(shown, 1, EmptyWall(), "60:30");
   EXPECT_EQ(screen_->TerminalModes().count("-icanon"), 1u) << "keys are read raw";
 
-  // The sysop's status line on row 25, all on red.
+  // The wall, and the sysop's status line on row 25, all on red: painted
+  // after the prompt's row, so waited for in turn.
   const std::string status = std::string(5, ' ') + "Fernhollow" + std::string(6, ' ') + "│ " +
                              "Demo Sysop" + std::string(12, ' ') + " │ " + "^T = Chat" +
                              std::string(19 + 4, ' ');
-  EXPECT_EQ(shown.Span(25, 1, 80), status) << shown.Dump();
-  for (int column = 1; column <= 80; ++column) {
-    EXPECT_EQ(shown.At(25, column).bg, colour::kRed) << "status column " << column;
-  }
-  EXPECT_EQ(shown.At(25, 6).fg, colour::kLightGreen);   // Fernhollow
-  EXPECT_EQ(shown.At(25, 22).fg, colour::kBlack);       // │
-  EXPECT_EQ(shown.At(25, 24).fg, colour::kLightGreen);  // the caller's name
-  EXPECT_EQ(shown.At(25, 47).fg, colour::kBlack);       // │
-  EXPECT_EQ(shown.At(25, 49).fg, colour::kYellow);      // ^T = Chat
+  screen_->ExpectSoon(
+      [&status](const ScreenGrid& s) {
+        ExpectWallScreen(s, 1, EmptyWall(), "60:30");
+        EXPECT_EQ(s.Span(25, 1, 80), status) << s.Dump();
+        for (int column = 1; column <= 80; ++column) {
+          EXPECT_EQ(s.At(25, column).bg, colour::kRed) << "status column " << column;
+        }
+        EXPECT_EQ(s.At(25, 6).fg, colour::kLightGreen);   // Fernhollow
+        EXPECT_EQ(s.At(25, 22).fg, colour::kBlack);       // │
+        EXPECT_EQ(s.At(25, 24).fg, colour::kLightGreen);  // the caller's name
+        EXPECT_EQ(s.At(25, 47).fg, colour::kBlack);       // │
+        EXPECT_EQ(s.At(25, 49).fg, colour::kYellow);      // ^T = Chat
+      },
+      kStep);
 
   Choose('1');
   screen_->Type("Hello from tmux");
   ASSERT_TRUE(screen_->WaitForText("->Hello from tmux▐", kStep, &shown)) << shown.Dump();
-  EXPECT_EQ(shown.Row(22), PromptRow("60:30") + " 1");
-  EXPECT_EQ(shown.Row(23), kAskRow);
-  ExpectInputBar(shown, 24, "Hello from tmux");
-  EXPECT_EQ(shown.Span(25, 1, 80), status) << "the status line stays";
+  screen_->ExpectSoon(
+      [&status](const ScreenGrid& s) {
+        EXPECT_EQ(s.Row(22), PromptRow("60:30") + " 1");
+        EXPECT_EQ(s.Row(23), kAskRow);
+        ExpectInputBar(s, 24, "Hello from tmux");
+        EXPECT_EQ(s.Span(25, 1, 80), status) << "the status line stays";
+      },
+      kStep);
 
   screen_->Press("Enter");
   ExpectEnd();
@@ -86,7 +95,9 @@ TEST_F(E2eLocalVisit, WholeVisitOnTheDemoNode) {
   for (const char* mode : {"icanon", "echo", "icrnl", "opost", "onlcr", "isig", "ixon"}) {
     EXPECT_EQ(modes.count(mode), 1u) << mode;
   }
-  EXPECT_EQ(screen_->Format("#{cursor_flag}#{keypad_flag}#{keypad_cursor_flag}"), "100");
+  EXPECT_TRUE(
+      screen_->WaitForFormat("#{cursor_flag}#{keypad_flag}#{keypad_cursor_flag}", "100", kStep))
+      << screen_->Format("#{cursor_flag}#{keypad_flag}#{keypad_cursor_flag}");
   EXPECT_EQ(screen_->Format("#{alternate_on}"), "0");
 }
 
@@ -110,7 +121,8 @@ TEST_F(E2eLocalVisit, UsageMessageWithoutANodeNumber) {
     SCOPED_TRACE(arguments.empty() ? "no argument" : arguments.front());
     Start(arguments);
     ScreenGrid shown(25, 80);
-    ASSERT_TRUE(screen_->WaitForText("Note: You must now pass", kStep, &shown)) << shown.Dump();
+    // The message's last line, so that the whole message has been shown.
+    ASSERT_TRUE(screen_->WaitForText("so on.  Read the .docs", kStep, &shown)) << shown.Dump();
     const int top = shown.FindRow("Note: You must now pass");
     EXPECT_EQ(shown.Row(top), "Note: You must now pass a node number to Natterboard, in the");
     EXPECT_EQ(shown.Row(top + 1), "      form Nx.  such as NATTER N0 (for a single-node bbs) or");
@@ -184,11 +196,15 @@ TEST_F(E2eLocalVisit, QuitAndAShortLineWriteNothing) {
   Start({"N0"});
   ScreenGrid shown(25, 80);
   WaitForPrompt("60:30", &shown);
-  ExpectWallScreen(shown, 1, OneEntryRows(), "60:30");
-  EXPECT_EQ(shown.At(17, 1).fg, colour::kWhite);       // Ann Lee
-  EXPECT_EQ(shown.At(17, 9).fg, colour::kLightGreen);  // winks
-  EXPECT_EQ(shown.At(18, 1).fg, colour::kLightGreen);  // Hi
-  EXPECT_EQ(shown.At(18, 4).fg, colour::kLightRed);    // there
+  screen_->ExpectSoon(
+      [](const ScreenGrid& s) {
+        ExpectWallScreen(s, 1, OneEntryRows(), "60:30");
+        EXPECT_EQ(s.At(17, 1).fg, colour::kWhite);       // Ann Lee
+        EXPECT_EQ(s.At(17, 9).fg, colour::kLightGreen);  // winks
+        EXPECT_EQ(s.At(18, 1).fg, colour::kLightGreen);  // Hi
+        EXPECT_EQ(s.At(18, 4).fg, colour::kLightRed);    // there
+      },
+      kStep);
   screen_->Type("q");
   ExpectEnd();
   EXPECT_EQ(node_.Read("CONVERS.TXT"), OneEntryWall());

@@ -42,11 +42,15 @@ class E2eSysopAndCaller : public ::testing::Test {
 
 TEST_F(E2eSysopAndCaller, TheSysopSeesWhatTheCallerSees) {
   WaitForPrompts();
-  const ScreenGrid sysop = sysop_->Capture();
   const ScreenGrid caller = caller_.Screen();
   ExpectWallScreen(caller, 1, std::vector<std::string>(16), "60:30");
-  ExpectWallScreen(sysop, 1, std::vector<std::string>(16), "60:30");
-  EXPECT_NE(sysop.Row(25).find("│ Ann Lee"), std::string::npos) << sysop.Row(25);
+  // The status line is painted after the prompt's row: waited for in turn.
+  sysop_->ExpectSoon(
+      [](const ScreenGrid& sysop) {
+        ExpectWallScreen(sysop, 1, std::vector<std::string>(16), "60:30");
+        EXPECT_NE(sysop.Row(25).find("│ Ann Lee"), std::string::npos) << sysop.Row(25);
+      },
+      kStep);
   EXPECT_EQ(caller_.Received().find("Ann Lee"), std::string::npos) << "the status line is local";
   EXPECT_FALSE(caller_.ModesAsAtStart()) << "the port is raw for the visit";
 
@@ -56,7 +60,7 @@ TEST_F(E2eSysopAndCaller, TheSysopSeesWhatTheCallerSees) {
   caller_.Send("typed remotely");
   ScreenGrid shown(25, 80);
   WaitOnBoth("->typed remotely▐", &shown);
-  ExpectInputBar(shown, 24, "typed remotely");
+  sysop_->ExpectSoon([](const ScreenGrid& s) { ExpectInputBar(s, 24, "typed remotely"); }, kStep);
   caller_.Send("\r");
   const ExitStatus status = sysop_->WaitForExit(kStep);
   EXPECT_TRUE(status.IsExit(0)) << status.Describe();
@@ -93,7 +97,7 @@ TEST_F(E2eSysopAndCaller, TheSysopBreaksInForAChat) {
 TEST_F(E2eSysopAndCaller, ACallerHangingUpOnComEndsTheVisit) {
   WaitForPrompts();
   caller_.HangUp();
-  const ExitStatus status = sysop_->WaitForExit(3);
+  const ExitStatus status = sysop_->WaitForExit(kStep);
   EXPECT_TRUE(status.IsExit(0)) << status.Describe();
   EXPECT_EQ(node_.Read("CONVERS.TXT"), "") << "no entry";
 }

@@ -275,7 +275,9 @@ TEST_F(LinkFileCreation, CtrlCInTheQuestionsKeepsTheOldFileAndRestoresTheTermina
     for (const char* mode : {"icanon", "echo", "icrnl", "opost", "onlcr", "isig", "ixon"}) {
       EXPECT_EQ(modes.count(mode), 1u) << mode << " missing from the terminal's modes";
     }
-    EXPECT_EQ(screen_->Format("#{cursor_flag}#{keypad_flag}#{keypad_cursor_flag}"), "100");
+    EXPECT_TRUE(
+        screen_->WaitForFormat("#{cursor_flag}#{keypad_flag}#{keypad_cursor_flag}", "100", kStep))
+        << screen_->Format("#{cursor_flag}#{keypad_flag}#{keypad_cursor_flag}");
   }
 }
 

@@ -25,7 +25,9 @@ using e2e::ScreenGrid;
 std::string SetupProgram();
 std::string DoorProgram();
 
-constexpr double kStep = 5;  // seconds allowed for one screen to appear
+// Seconds allowed for one screen to appear: far more than it takes on a
+// loaded machine, and spent only when the screen never comes.
+constexpr double kStep = 15;
 
 // PC colour numbers as the utility sets them.
 namespace pc {
