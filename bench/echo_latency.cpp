@@ -47,7 +47,7 @@ Latencies FloorEchoes(int keys) {
   PtyStream stream(pty.master());
   Launch launch;
   launch.argv = {"/bin/cat"};
-  launch.terminal = pty.slavePath();
+  launch.terminal = &pty;
   launch.rawTerminal = true;
   std::optional<Child> child = Child::Start(launch);
   const std::vector<PtyStream*> streams = {&stream};

@@ -121,7 +121,7 @@ SetupIdle MeasureSetupIdle(double seconds) {
   Launch launch;
   launch.argv = {SetupProgram()};
   launch.directory = directory;
-  launch.terminal = pty.slavePath();
+  launch.terminal = &pty;
   launch.environment = {"TERM=xterm"};
   std::optional<Child> child = Child::Start(launch);
   const std::vector<PtyStream*> streams = {&stream};

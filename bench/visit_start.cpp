@@ -27,7 +27,7 @@ Started TimeToBytes(const Launch& base, std::size_t expected, bool hangUpAfter) 
   Pty pty;
   PtyStream stream(pty.master());
   Launch launch = base;
-  launch.terminal = pty.slavePath();
+  launch.terminal = &pty;
   const std::vector<PtyStream*> streams = {&stream};
   const double start = Now();
   std::optional<Child> child = Child::Start(launch);

@@ -43,23 +43,23 @@ TEST(LineConnection, RawForTheVisitAndPutBackOnEveryWayOut) {
   ASSERT_FALSE(IsRaw(before));
   PollRegistry registry;
   {
-    auto line = OpenConnectionOn(registry, pty.slave, pty.slave);
+    auto line = OpenConnectionOn(registry, pty.slave(), pty.slave());
     ASSERT_TRUE(line);
     EXPECT_TRUE(IsRaw(pty.Settings()));
-    EXPECT_EQ(registry.Descriptors(), std::vector<int>{pty.slave});
+    EXPECT_EQ(registry.Descriptors(), std::vector<int>{pty.slave()});
     // The fatal-signal path puts it back while the line still exists.
     PosixLines::RestoreConnectionNow();
     EXPECT_TRUE(SameSettings(pty.Settings(), before));
   }
   EXPECT_TRUE(registry.Descriptors().empty());
   {
-    auto line = OpenConnectionOn(registry, pty.slave, pty.slave);
+    auto line = OpenConnectionOn(registry, pty.slave(), pty.slave());
     line->Restore();
     EXPECT_TRUE(SameSettings(pty.Settings(), before));
   }
   {
     // Dropped without Restore (the node keeps its port): still put back.
-    auto line = OpenConnectionOn(registry, pty.slave, pty.slave);
+    auto line = OpenConnectionOn(registry, pty.slave(), pty.slave());
     ASSERT_TRUE(IsRaw(pty.Settings()));
   }
   EXPECT_TRUE(SameSettings(pty.Settings(), before));
@@ -68,12 +68,12 @@ TEST(LineConnection, RawForTheVisitAndPutBackOnEveryWayOut) {
 TEST(LineConnection, BytesPassUnchangedBothWays) {
   PtyPair pty;
   PollRegistry registry;
-  auto line = OpenConnectionOn(registry, pty.slave, pty.slave);
+  auto line = OpenConnectionOn(registry, pty.slave(), pty.slave());
   EXPECT_FALSE(line->HasInput());
   EXPECT_EQ(line->ReadByte(), -1);
   // CR stays CR, ^C is a byte (no signal), high bytes are kept.
   pty.Type("a\r\x03\xfe\x7f");
-  EXPECT_EQ(ReadAll(*line, pty.slave, 5), "a\r\x03\xfe\x7f");
+  EXPECT_EQ(ReadAll(*line, pty.slave(), 5), "a\r\x03\xfe\x7f");
   // LF is not turned into CR LF, and nothing is echoed back.
   EXPECT_TRUE(line->Send("hi\n\xdb"));
   EXPECT_EQ(pty.Received(4), "hi\n\xdb");
@@ -90,23 +90,23 @@ TEST(LineConnection, BytesPassUnchangedBothWays) {
 TEST(LineConnection, PurgeDropsTypeAhead) {
   PtyPair pty;
   PollRegistry registry;
-  auto line = OpenConnectionOn(registry, pty.slave, pty.slave);
+  auto line = OpenConnectionOn(registry, pty.slave(), pty.slave());
   pty.Type("kept in the line");
-  ASSERT_TRUE(PtyPair::WaitReadable(pty.slave));
+  ASSERT_TRUE(PtyPair::WaitReadable(pty.slave()));
   ASSERT_TRUE(line->HasInput());
   pty.Type("still in the kernel");
-  ASSERT_TRUE(PtyPair::WaitReadable(pty.slave));
+  ASSERT_TRUE(PtyPair::WaitReadable(pty.slave()));
   line->Purge();
   EXPECT_FALSE(line->HasInput());
   EXPECT_FALSE(line->CarrierLost());
   pty.Type("y");
-  EXPECT_EQ(ReadAll(*line, pty.slave, 1), "y");
+  EXPECT_EQ(ReadAll(*line, pty.slave(), 1), "y");
 }
 
 TEST(LineConnection, ClosedMasterIsCarrierLossThatStays) {
   PtyPair pty;
   PollRegistry registry;
-  auto line = OpenConnectionOn(registry, pty.slave, pty.slave);
+  auto line = OpenConnectionOn(registry, pty.slave(), pty.slave());
   ASSERT_FALSE(line->CarrierLost());
   pty.CloseMaster();
   EXPECT_TRUE(LostWithinASecond(*line));
@@ -160,10 +160,10 @@ TEST(LineConnection, ACallerWhoStopsReadingIsGoneAfterTheStallLimit) {
 TEST(LineConnection, AbsentWhenADescriptorIsClosed) {
   PtyPair pty;
   PollRegistry registry;
-  const int closed = dup(pty.slave);
+  const int closed = dup(pty.slave());
   close(closed);
-  EXPECT_FALSE(OpenConnectionOn(registry, closed, pty.slave));
-  EXPECT_FALSE(OpenConnectionOn(registry, pty.slave, closed));
+  EXPECT_FALSE(OpenConnectionOn(registry, closed, pty.slave()));
+  EXPECT_FALSE(OpenConnectionOn(registry, pty.slave(), closed));
   EXPECT_TRUE(registry.Descriptors().empty());
 }
 
@@ -172,8 +172,8 @@ TEST(LineConnectionDeathTest, StandardInputAndOutputCarryTheCaller) {
   const termios before = pty.Settings();
   EXPECT_EXIT(
       {
-        dup2(pty.slave, STDIN_FILENO);
-        dup2(pty.slave, STDOUT_FILENO);
+        dup2(pty.slave(), STDIN_FILENO);
+        dup2(pty.slave(), STDOUT_FILENO);
         PollRegistry registry;
         PosixLines lines(registry);
         auto line = lines.OpenConnection();
@@ -210,7 +210,7 @@ TEST(LineConnectionDeathTest, StopSignalEndsASendToAFullLine) {
         }
         PtyPair pty;
         PollRegistry registry;
-        auto line = OpenConnectionOn(registry, pty.slave, output[1]);
+        auto line = OpenConnectionOn(registry, pty.slave(), output[1]);
         std::thread stopper([] {
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
           kill(getpid(), SIGTERM);
@@ -228,7 +228,7 @@ TEST(LineConnectionDeathTest, HangUpSignalIsCarrierLoss) {
         platform::posix::InstallSignalHandlers();
         PtyPair pty;
         PollRegistry registry;
-        auto line = OpenConnectionOn(registry, pty.slave, pty.slave);
+        auto line = OpenConnectionOn(registry, pty.slave(), pty.slave());
         const bool before = line->CarrierLost();
         raise(SIGHUP);
         _exit(!before && line->CarrierLost() && !line->Send("x") ? 0 : 1);

@@ -30,7 +30,7 @@ class LineDevice : public testing::Test {
     ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
     ASSERT_NE(mkdtemp(node_), nullptr);
     ASSERT_EQ(chdir(node_), 0);
-    ASSERT_EQ(symlink(pty_.slavePath.c_str(), "COM1"), 0);
+    ASSERT_EQ(symlink(pty_.slavePath().c_str(), "COM1"), 0);
   }
   void TearDown() override {
     for (const char* entry : {"COM1", "COM2", "COM3"}) unlink(entry);
@@ -97,7 +97,7 @@ TEST_F(LineDevice, BytesFlowAndAHangUpIsCarrierLoss) {
   // A pty has no modem lines, so no DCD: the carrier holds until hang-up.
   EXPECT_FALSE(line->CarrierLost());
   pty_.Type("1\r");
-  ASSERT_TRUE(PtyPair::WaitReadable(pty_.slave));
+  ASSERT_TRUE(PtyPair::WaitReadable(pty_.slave()));
   EXPECT_EQ(line->ReadByte(), '1');
   EXPECT_EQ(line->ReadByte(), '\r');
   EXPECT_EQ(line->ReadByte(), -1);

@@ -17,7 +17,8 @@ using posix_test::TerminalPty;
 // A display and keyboard on a pseudo-terminal, started as the door starts
 // them, with something on the screen and the cursor on the bottom row.
 struct SysopTerminal {
-  explicit SysopTerminal(const TerminalPty& pty) : display(pty.slave), keyboard(clock, pty.slave) {
+  explicit SysopTerminal(const TerminalPty& pty)
+      : display(pty.slave()), keyboard(clock, pty.slave()) {
     console.StartDisplay();
     keyboard.Start();
     console.SetCursor(25, 3);
@@ -55,7 +56,7 @@ TEST(PosixProcess, ReportLineThenExitWithStatus) {
 
 TEST(PosixProcess, ExitPutsTheTerminalBack) {
   TerminalPty pty;
-  ASSERT_GE(pty.master, 0);
+  ASSERT_GE(pty.master(), 0);
   EXPECT_EXIT(
       {
         SysopTerminal terminal(pty);
@@ -70,7 +71,7 @@ TEST(PosixProcess, ExitPutsTheTerminalBack) {
 
 TEST(PosixProcess, AFatalSignalPutsTheTerminalBack) {
   TerminalPty pty;
-  ASSERT_GE(pty.master, 0);
+  ASSERT_GE(pty.master(), 0);
   EXPECT_EXIT(
       {
         InstallSignalHandlers();

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "tools/pty/pty_program.h"
 
 namespace serial_test {
 
@@ -22,36 +23,17 @@ bool LostWithinASecond(Line& line) {
   return false;
 }
 
-struct PtyPair {
-  int master = -1;
-  int slave = -1;
-  std::string slavePath;
-
-  PtyPair() {
-    char name[128] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) slavePath = name;
-  }
-  ~PtyPair() {
-    CloseMaster();
-    if (slave >= 0) close(slave);
-  }
-  PtyPair(const PtyPair&) = delete;
-  PtyPair& operator=(const PtyPair&) = delete;
-
-  void CloseMaster() {
-    if (master >= 0) close(master);
-    master = -1;
-  }
+struct PtyPair : public pty::PtyPair {
   void Type(const std::string& bytes) const {
-    if (write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return;
+    if (write(master(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return;
   }
   // What the door sent, gathered until `count` bytes came or nothing more
   // arrives within a second.
   std::string Received(std::size_t count) const {
     std::string bytes;
     char chunk[256];
-    while (bytes.size() < count && WaitReadable(master)) {
-      const ssize_t got = read(master, chunk, sizeof chunk);
+    while (bytes.size() < count && WaitReadable(master())) {
+      const ssize_t got = read(master(), chunk, sizeof chunk);
       if (got <= 0) break;
       bytes.append(chunk, static_cast<std::size_t>(got));
     }
@@ -59,10 +41,10 @@ struct PtyPair {
   }
   termios Settings() const {
     termios settings{};
-    tcgetattr(slave, &settings);
+    tcgetattr(slave(), &settings);
     return settings;
   }
-  void Apply(const termios& settings) const { tcsetattr(slave, TCSANOW, &settings); }
+  void Apply(const termios& settings) const { tcsetattr(slave(), TCSANOW, &settings); }
 
   // Bytes typed on the master reach the slave through the kernel a moment
   // later: the tests wait for them rather than guess.

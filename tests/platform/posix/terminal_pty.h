@@ -3,7 +3,7 @@
 #pragma once
 
 #include <poll.h>
-#include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,37 +11,19 @@
 #include <string>
 #include <string_view>
 
+#include "tools/pty/pty_program.h"
+
 namespace posix_test {
 
-struct TerminalPty {
-  int master = -1;
-  int slave = -1;
-
-  TerminalPty() {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) master = slave = -1;
-  }
-  ~TerminalPty() {
-    CloseMaster();
-    if (slave >= 0) close(slave);
-  }
-  TerminalPty(const TerminalPty&) = delete;
-  TerminalPty& operator=(const TerminalPty&) = delete;
-
-  void CloseMaster() {
-    if (master >= 0) close(master);
-    master = -1;
-  }
+struct TerminalPty : public pty::PtyPair {
   bool Type(std::string_view bytes) const {
-    return write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return write(master(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   }
   void Resize(int rows, int columns) const {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
-    ioctl(master, TIOCSWINSZ, &size);
+    ioctl(master(), TIOCSWINSZ, &size);
   }
   // What the program wrote, gathered until it ends with `ending` or five
   // seconds pass.
@@ -49,10 +31,10 @@ struct TerminalPty {
     std::string bytes;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!bytes.ends_with(ending) && std::chrono::steady_clock::now() < deadline) {
-      pollfd entry{master, POLLIN, 0};
+      pollfd entry{master(), POLLIN, 0};
       if (poll(&entry, 1, 100) <= 0) continue;
       char chunk[4096];
-      const ssize_t got = read(master, chunk, sizeof chunk);
+      const ssize_t got = read(master(), chunk, sizeof chunk);
       if (got <= 0) break;
       bytes.append(chunk, static_cast<std::size_t>(got));
     }
@@ -60,7 +42,7 @@ struct TerminalPty {
   }
   termios Modes() const {
     termios modes{};
-    tcgetattr(slave, &modes);
+    tcgetattr(slave(), &modes);
     return modes;
   }
 };

@@ -37,8 +37,8 @@ TEST(PosixDisplay, ShowsNothingWhenNotATerminal) {
 
 TEST(PosixDisplay, DrawsTheGridThenOnlyChangesThenLeavesItTidy) {
   TerminalPty pty;
-  ASSERT_GE(pty.master, 0);
-  PosixDisplay display(pty.slave);
+  ASSERT_GE(pty.master(), 0);
+  PosixDisplay display(pty.slave());
   Console console(display);
   console.StartDisplay();
   const std::string first = pty.ReadUntil("\x1b[1;1H");
@@ -58,14 +58,14 @@ TEST(PosixDisplay, DrawsTheGridThenOnlyChangesThenLeavesItTidy) {
   EXPECT_EQ(pty.ReadUntil("\x1b[1;2H"), "\x1b[0m\x1b[1;2H");
   console.Print("x");
   console.Present();  // finished: nothing more is sent
-  ASSERT_EQ(write(pty.slave, "END", 3), 3);
+  ASSERT_EQ(write(pty.slave(), "END", 3), 3);
   EXPECT_EQ(pty.ReadUntil("END"), "END");
 }
 
 class PosixKeyboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_GE(pty.master, 0);
+    ASSERT_GE(pty.master(), 0);
     keyboard.Start();
     pty.ReadUntil("\x1b=");  // libtermkey's keypad mode
   }
@@ -86,7 +86,7 @@ class PosixKeyboardTest : public ::testing::Test {
 
   TerminalPty pty;
   PosixClock clock;
-  PosixKeyboard keyboard{clock, pty.slave};
+  PosixKeyboard keyboard{clock, pty.slave()};
   PollRegistry registry;
   PosixWaiter waiter{registry, keyboard};
 };
