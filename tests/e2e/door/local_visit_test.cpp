@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "tests/e2e/golden_screen.h"
 #include "tests/e2e/node_dir.h"
 #include "tests/e2e/tmux_screen.h"
 #include "tests/e2e/wall_screen.h"
@@ -56,6 +57,7 @@ TEST_F(E2eLocalVisit, WholeVisitOnTheDemoNode) {
                              std::string(19 + 4, ' ');
   screen_->ExpectSoon(
       [&status](const ScreenGrid& s) {
+        ExpectGoldenScreen(s, "fresh_demo_wall");
         ExpectWallScreen(s, 1, EmptyWall(), "60:30");
         EXPECT_EQ(s.Span(25, 1, 80), status) << s.Dump();
         for (int column = 1; column <= 80; ++column) {
@@ -138,9 +140,9 @@ struct StageCase {
   std::function<void(const NodeDir&)> spoil;
 };
 
+// The demo node's own link file.
 std::vector<std::string> DemoLinkLines() {
-  return {"DOOR.SYS", "10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07", "N81", "0",
-          "3",        "1",        "1",        "0"};
+  return fixtures::DoorSysLinkLines();
 }
 
 TEST_F(E2eLocalVisit, EachStageMessageStopsTheDoorWritingNothing) {

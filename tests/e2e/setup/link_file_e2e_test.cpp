@@ -136,7 +136,7 @@ TEST_F(LinkFileCreation, EachFormatWithEveryDefault) {
     EXPECT_EQ(shown.Row(first + 1 + static_cast<int>(kSerialRows.size())), kCreated);
 
     const std::string bytes = dir_.Read("LINKTO.BBS");
-    EXPECT_EQ(bytes, CrLfLines(DefaultLinkLines(std::string("C:\\NATTER\\") + format.dropFileName,
+    EXPECT_EQ(bytes, Lines(DefaultLinkLines(std::string("C:\\NATTER\\") + format.dropFileName,
                                                 format.maps)));
     if (format.key == std::string("a")) {
       EXPECT_EQ(bytes.size(), 100u);
@@ -192,7 +192,7 @@ TEST_F(LinkFileCreation, TheBackslashIsOfferedForAPathWithoutOne) {
     Enters(6);
     AwaitCreated(&shown);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(dir_.Read("LINKTO.BBS"), CrLfLines(DefaultLinkLines(c.location, kFormats[0].maps)));
+    EXPECT_EQ(dir_.Read("LINKTO.BBS"), Lines(DefaultLinkLines(c.location, kFormats[0].maps)));
     Press("Enter");
   }
 }
@@ -220,11 +220,11 @@ TEST_F(LinkFileCreation, AnswersAreWrittenAsTyped) {
   std::vector<std::string> lines{"D:\\DOORS\\DOOR.SYS"};
   lines.insert(lines.end(), kFormats[3].maps.begin(), kFormats[3].maps.end());
   for (const char* answer : {"e71", "   ", "2", "0", "0", "1"}) lines.emplace_back(answer);
-  EXPECT_EQ(dir_.Read("LINKTO.BBS"), CrLfLines(lines));
+  EXPECT_EQ(dir_.Read("LINKTO.BBS"), Lines(lines));
 }
 
 TEST_F(LinkFileCreation, EscAtTheMenuLeavesTheOldFile) {
-  const std::string old = CrLfLines({"old", "link", "file"});
+  const std::string old = Lines({"old", "link", "file"});
   dir_.Write("LINKTO.BBS", old);
   Start();
   ASSERT_TRUE(AwaitMainMenu());
@@ -252,7 +252,7 @@ TEST_F(LinkFileCreation, CtrlCInTheQuestionsKeepsTheOldFileAndRestoresTheTermina
       {"at the IRQ", {"C:\\BBS\\", "E71"}, kSerialRows[3]},
       {"at the last question", {"", "", "", "", "", ""}, kSerialRows.back()},
   };
-  const std::string old = CrLfLines(DefaultLinkLines("/old/DOOR.SYS", kFormats[3].maps));
+  const std::string old = Lines(DefaultLinkLines("/old/DOOR.SYS", kFormats[3].maps));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     dir_.Write("LINKTO.BBS", old);

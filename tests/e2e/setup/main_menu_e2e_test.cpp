@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/e2e/golden_screen.h"
 #include "tests/e2e/setup/setup_session.h"
 
 namespace setup_e2e {
@@ -39,6 +40,7 @@ TEST_F(MainMenu, DrawnWithItsTitlesLabelsAndMarker) {
   Start();
   ScreenGrid shown(25, 80);
   ASSERT_TRUE(AwaitMainMenu(&shown));
+  e2e::ExpectGoldenScreen(shown, "setup_main_menu");
 
   EXPECT_EQ(shown.Row(1), "");
   EXPECT_EQ(shown.Row(2), "");

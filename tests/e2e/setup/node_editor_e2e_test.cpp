@@ -51,7 +51,7 @@ const Values kNodeZero = {
 class NodeEditor : public SetupE2eTest {
  protected:
   void SetUp() override {
-    linkFile_ = CrLfLines(DefaultLinkLines("C:\\NATTER\\CALLINFO.BBS", kCallInfoMaps));
+    linkFile_ = Lines(DefaultLinkLines("C:\\NATTER\\CALLINFO.BBS", kCallInfoMaps));
     dir_.Write("LINKTO.BBS", linkFile_);
     dir_.Write("SETUP.CFG", e2e::Record("C:\\NATTER\\"));
   }
@@ -196,13 +196,13 @@ TEST_F(NodeEditor, ChangedOptionsAreSavedWithTheDropFilesMaps) {
   std::vector<std::string> lines = DefaultLinkLines("C:\\NATTER\\door.sys", kDoorSysMaps);
   lines[7] = "5";  // the IRQ
   lines[8] = "2";  // the handshaking
-  EXPECT_EQ(dir_.Read("LINKTO.2"), CrLfLines(lines));
+  EXPECT_EQ(dir_.Read("LINKTO.2"), Lines(lines));
   EXPECT_EQ(dir_.Read("SETUP.2"), e2e::Record("/srv/natter/") + std::string(4 * 80, '\0'));
   EXPECT_EQ(dir_.Read("LINKTO.BBS"), linkFile_) << "node 0 stays as it was";
 }
 
 TEST_F(NodeEditor, TheLCommandLoadsAnotherNodeAndQSavesNothing) {
-  dir_.Write("LINKTO.7", CrLfLines({"/srv/bbs/node7/DOOR.SYS", kDoorSysMaps[0], kDoorSysMaps[1],
+  dir_.Write("LINKTO.7", Lines({"/srv/bbs/node7/DOOR.SYS", kDoorSysMaps[0], kDoorSysMaps[1],
                                     kDoorSysMaps[2], kDoorSysMaps[3], kDoorSysMaps[4], "E71", "4",
                                     "1", "0", "1", "1"}));
   dir_.Write("SETUP.7", FiveRecords({"/srv/natter/", "two", "three", "four", "five"}));

@@ -38,7 +38,7 @@ TEST_F(RoundTrip, TheDoorVisitsOnTheFilesTheUtilityWrote) {
   Press("Escape");
   ASSERT_TRUE(Exits(0));
   ASSERT_EQ(dir_.Read("LINKTO.BBS"),
-            CrLfLines(DefaultLinkLines(directory + "/DOOR.SYS", {"10 01 25", "01 04 02", "19 01 06",
+            Lines(DefaultLinkLines(directory + "/DOOR.SYS", {"10 01 25", "01 04 02", "19 01 06",
                                                                  "20 01 02 GR RIP", "02 01 07"})));
   ASSERT_EQ(dir_.Read("SETUP.CFG"), e2e::Record(directory + "\\"));
 

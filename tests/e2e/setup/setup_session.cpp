@@ -15,12 +15,6 @@ std::string DoorProgram() {
   return NATTER_DOOR_PROGRAM;
 }
 
-std::string CrLfLines(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
 std::vector<std::string> DefaultLinkLines(const std::string& location,
                                           const std::vector<std::string>& maps) {
   std::vector<std::string> lines{location};

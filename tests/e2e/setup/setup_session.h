@@ -37,7 +37,7 @@ constexpr int kYellow = 14, kWhite = 15;
 }  // namespace pc
 
 // A text file's bytes: every line followed by CR LF.
-std::string CrLfLines(const std::vector<std::string>& lines);
+using fixtures::Lines;
 
 // The link file with every serial setting at its default: drop-file
 // location, then the five field maps, then N81 0 3 1 1 0.
