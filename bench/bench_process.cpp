@@ -27,17 +27,23 @@ double Now() {
 }
 
 std::optional<Child> Child::Start(const Launch& launch) {
-  if (launch.terminal == nullptr || !launch.terminal->ok()) return std::nullopt;
+  if (launch.terminal != nullptr && !launch.terminal->ok()) return std::nullopt;
   pty::ProgramLaunch program;
   program.argv = launch.argv;
   program.directory = launch.directory;
   program.environment = launch.environment;
   program.errorFile = launch.errorFile.empty() ? "/dev/null" : launch.errorFile;
+  program.outputFile = launch.outputFile;
   program.rawTerminal = launch.rawTerminal;
-  const pid_t pid = pty::StartOnTerminal(*launch.terminal, program);
-  // The program holds the slave now; the master sees its end only once no
-  // one else does.
-  launch.terminal->CloseSlave();
+  pid_t pid = -1;
+  if (launch.terminal == nullptr) {
+    pid = pty::StartWithoutTerminal(program);
+  } else {
+    pid = pty::StartOnTerminal(*launch.terminal, program);
+    // The program holds the slave now; the master sees its end only once no
+    // one else does.
+    launch.terminal->CloseSlave();
+  }
   if (pid < 0) return std::nullopt;
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   return Child(pid, pidfd);

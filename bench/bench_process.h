@@ -26,8 +26,9 @@ class Pty : public pty::PtyPair {
 struct Launch {
   std::vector<std::string> argv;         // argv[0] is the program's path
   std::string directory;                 // its current directory
-  Pty* terminal = nullptr;               // stdin, stdout and controlling terminal
+  Pty* terminal = nullptr;               // stdin, stdout and controlling terminal; null: /dev/null
   std::string errorFile;                 // stderr, appended to; empty: /dev/null
+  std::string outputFile;                // stdout instead of the terminal, made anew
   bool rawTerminal = false;              // raw mode before the exec, for programs that set none
   std::vector<std::string> environment;  // added to (or replacing in) the inherited one
 };

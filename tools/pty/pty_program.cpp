@@ -66,6 +66,7 @@ void Place(int fd, int target) {
   fcntl(target, F_SETFD, 0);
 }
 
+// In the new process: `slave` is the terminal, or -1 for none.
 [[noreturn]] void BecomeProgram(int slave, const ProgramLaunch& launch, Prepared& prepared) {
   sigset_t none;
   sigemptyset(&none);
@@ -77,10 +78,15 @@ void Place(int fd, int target) {
   if (launch.errorFd >= 0) {
     Place(launch.errorFd, STDERR_FILENO);
   } else if (!launch.errorFile.empty()) {
-    const int log = open(launch.errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int log = open(launch.errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (log >= 0) Place(log, STDERR_FILENO);
   }
-  if (launch.terminalStreams) {
+  if (slave < 0) {
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0) _exit(126);
+    Place(null, STDIN_FILENO);
+    Place(null, STDOUT_FILENO);
+  } else if (launch.terminalStreams) {
     if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(126);
     if (launch.rawTerminal) {
       termios modes{};
@@ -93,6 +99,12 @@ void Place(int fd, int target) {
   } else {
     close(STDIN_FILENO);
     close(STDOUT_FILENO);
+  }
+  if (!launch.outputFile.empty()) {
+    const int output =
+        open(launch.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output < 0) _exit(126);
+    Place(output, STDOUT_FILENO);
   }
   if (launch.directory.empty() || chdir(launch.directory.c_str()) == 0) {
     execve(prepared.argv[0], prepared.argv.data(), prepared.environment.data());
@@ -150,13 +162,25 @@ void PtyPair::CloseSlave() {
   slave_ = -1;
 }
 
-pid_t StartOnTerminal(const PtyPair& pty, const ProgramLaunch& launch) {
-  if (pty.slave() < 0 || launch.argv.empty()) return -1;
+namespace {
+
+pid_t Start(int slave, const ProgramLaunch& launch) {
+  if (launch.argv.empty()) return -1;
   Prepared prepared;
   Prepare(launch, prepared);
   const pid_t pid = fork();
-  if (pid == 0) BecomeProgram(pty.slave(), launch, prepared);
+  if (pid == 0) BecomeProgram(slave, launch, prepared);
   return pid;
+}
+
+}  // namespace
+
+pid_t StartOnTerminal(const PtyPair& pty, const ProgramLaunch& launch) {
+  return pty.slave() < 0 ? -1 : Start(pty.slave(), launch);
+}
+
+pid_t StartWithoutTerminal(const ProgramLaunch& launch) {
+  return Start(-1, launch);
 }
 
 }  // namespace pty

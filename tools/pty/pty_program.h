@@ -55,6 +55,7 @@ struct ProgramLaunch {
   int errorFd = -1;
   std::string errorFile;
   bool terminalStreams = true;  // false: standard input and output closed
+  std::string outputFile;       // standard output into this file, made anew
   bool rawTerminal = false;     // the terminal in raw mode before the start
   // Written to standard error when the program cannot be started.
   std::string startFailure;
@@ -67,5 +68,9 @@ struct ProgramLaunch {
 // ends with status 126 (the terminal could not be taken) or 127 (no such
 // directory or program).
 pid_t StartOnTerminal(const PtyPair& pty, const ProgramLaunch& launch);
+
+// The same without a terminal: standard input and output on /dev/null (or
+// standard output into `outputFile`), in a session of its own.
+pid_t StartWithoutTerminal(const ProgramLaunch& launch);
 
 }  // namespace pty

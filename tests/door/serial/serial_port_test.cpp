@@ -33,9 +33,9 @@ const OpenCase kOpenCases[] = {
     // name                                   port fossil speed  conn  deviceError     irq               conn dev open   lost
     {"port 0 with the flag is inert",           0, 1,     38400, true, "",             kUntouched,       0,   0,  false, false},
     {"port 0 without the flag is inert",        0, 0,     38400, true, "",             kUntouched,       0,   0,  false, false},
-    {"flag, FOSSIL rate: the connection",       1, 1,     38400, true, "",             serial::kFossilSignature, 1, 0, true, false},
-    {"flag, rate 0 leaves the speed: a FOSSIL rate", 2, 1, 0,    true, "",             serial::kFossilSignature, 1, 0, true, false},
-    {"flag, 300 is the lowest FOSSIL rate",     1, 1,     300,   true, "",             serial::kFossilSignature, 1, 0, true, false},
+    {"flag, FOSSIL rate: the connection",       1, 1,     38400, true, "",             kFossilSignature, 1, 0, true, false},
+    {"flag, rate 0 leaves the speed: a FOSSIL rate", 2, 1, 0,    true, "",             kFossilSignature, 1, 0, true, false},
+    {"flag, 300 is the lowest FOSSIL rate",     1, 1,     300,   true, "",             kFossilSignature, 1, 0, true, false},
     {"flag, no FOSSIL rate: nothing taken",     1, 1,     57600, true, "",             0,                0,   0,  false, false},
     {"flag, no connection: no signature",       1, 1,     19200, false, "",            0,                1,   0,  false, false},
     {"no flag: the COM port's device",          2, 0,     19200, true, "",             kUntouched,       0,   1,  true,  false},
@@ -51,7 +51,7 @@ TEST(SerialPort, OpenPortPicksTheBinding) {
     lines.connectionPresent = c.connectionPresent;
     lines.deviceError = c.deviceError;
     lines.line->incoming.push_back({0, "x"});
-    serial::SerialPort port(lines);
+    SerialPort port(lines);
     std::int16_t irq = kUntouched;
     std::string error;
     port.OpenPort(c.port, irq, 8, 0, 1, c.speed, 0, c.useFossil, error);
@@ -73,7 +73,7 @@ TEST(SerialPort, OpenPortPicksTheBinding) {
 TEST(SerialPort, TheDeviceGetsTheLineSettings) {
   FakeClock clock;
   FakeLines lines(clock);
-  serial::SerialPort port(lines);
+  SerialPort port(lines);
   std::int16_t irq = 0;
   std::string error;
   port.OpenPort(4, irq, 7, 2, 2, 2400, 3, 0, error);
@@ -90,7 +90,7 @@ TEST(SerialPort, ClosePortRestoresTheLineOnce) {
     SCOPED_TRACE(useFossil != 0 ? "the connection" : "a device");
     FakeClock clock;
     FakeLines lines(clock);
-    serial::SerialPort port(lines);
+    SerialPort port(lines);
     std::int16_t irq = 0;
     std::string error;
     port.OpenPort(1, irq, 8, 0, 1, 38400, 0, useFossil, error);
@@ -104,7 +104,7 @@ TEST(SerialPort, ClosePortRestoresTheLineOnce) {
   }
   FakeClock clock;
   FakeLines lines(clock);
-  serial::SerialPort inert(lines);
+  SerialPort inert(lines);
   inert.ClosePort();
   EXPECT_EQ(lines.line->restores, 0) << "port 0 opened nothing";
 }
@@ -112,7 +112,7 @@ TEST(SerialPort, ClosePortRestoresTheLineOnce) {
 TEST(SerialPort, ReadCharGivesTheBytesInOrderThenZero) {
   FakeClock clock;
   FakeLines lines(clock);
-  serial::SerialPort port(lines);
+  SerialPort port(lines);
   std::int16_t irq = 0;
   std::string error;
   port.OpenPort(1, irq, 8, 0, 1, 38400, 0, 1, error);
@@ -131,7 +131,7 @@ TEST(SerialPort, ReadCharGivesTheBytesInOrderThenZero) {
 TEST(SerialPort, AfterCarrierLossNothingWaitsAndSendingStops) {
   FakeClock clock;
   FakeLines lines(clock);
-  serial::SerialPort port(lines);
+  SerialPort port(lines);
   std::int16_t irq = 0;
   std::string error;
   port.OpenPort(1, irq, 8, 0, 1, 38400, 0, 1, error);
@@ -146,7 +146,7 @@ TEST(SerialPort, AfterCarrierLossNothingWaitsAndSendingStops) {
 TEST(SerialPort, PurgeInputDropsWhatArrived) {
   FakeClock clock;
   FakeLines lines(clock);
-  serial::SerialPort port(lines);
+  SerialPort port(lines);
   std::int16_t irq = 0;
   std::string error;
   port.OpenPort(1, irq, 8, 0, 1, 38400, 0, 0, error);
@@ -154,7 +154,7 @@ TEST(SerialPort, PurgeInputDropsWhatArrived) {
   port.PurgeInput();
   EXPECT_EQ(lines.line->purges, 1);
   EXPECT_FALSE(port.CharsWaiting());
-  serial::SerialPort inert(lines);
+  SerialPort inert(lines);
   inert.PurgeInput();
   EXPECT_EQ(lines.line->purges, 1) << "port 0 has no line to purge";
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "tests/door/terminal/door_rig.h"
 
 namespace {
