@@ -264,6 +264,8 @@ FileError SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
+FileError ErrorOfErrno(int error, const std::string& hostPath) { return ErrorOf(error, hostPath); }
+
 FileResult<std::vector<std::string>> PosixFileSystem::ReadTextLines(const std::string& path) {
   const FileResult<std::string> host = HostPath(path);
   if (!host.ok()) return {{}, host.error};

@@ -153,4 +153,34 @@ TEST(Visit, TheDoorDirectoryComesBeforeTheWallFileName) {
   EXPECT_EQ(f.fake.files.files.count("C:\\NATTER\\CONVERS.TXT"), 1u);
 }
 
+TEST(Visit, WithTheLinkConfiguredTheEntryAlsoGoesToTheJournal) {
+  DoorFixture f;
+  f.fake.files.files["NATLINK.CFG"] = "AREA NATTERBOARD\r\n";
+  f.fake.files.files["NATLINK.JRN"] = "1\tOld\tcut sh";  // a line a stop cut short
+  for (const char* key : {"7", "h", "`", "@", "i", "\\", "\r"}) f.fake.Key(key, 1);
+  EXPECT_EQ(f.Visit(), 0);
+  EXPECT_EQ(f.Wall().substr(14 * 80, 80), Record("`%John Doe `@smiles"));
+  EXPECT_EQ(f.fake.files.files["NATLINK.JRN"],
+            "1\tOld\tcut sh\t\r\n7\tJohn Doe\th`@i\\x5C\r\n");
+  // The journal is written while the wall's lock is held: no lock of its own.
+  EXPECT_EQ(f.fake.files.lockRequests,
+            (std::vector<std::string>{"S CONVERS.TXT", "X CONVERS.TXT"}));
+}
+
+TEST(Visit, WithoutTheLinkConfigurationNoJournalIsWritten) {
+  DoorFixture f;
+  for (const char* key : {"1", "h", "e", "y", "\r"}) f.fake.Key(key, 1);
+  EXPECT_EQ(f.Visit(), 0);
+  EXPECT_EQ(f.fake.files.files.count("NATLINK.JRN"), 0u);
+}
+
+TEST(Visit, AJournalWriteErrorStopsWithItsKind) {
+  DoorFixture f;
+  f.fake.files.files["NATLINK.CFG"] = "";
+  f.fake.files.failOnWrite["NATLINK.JRN"] = platform::FileError::kDiskFull;
+  for (const char* key : {"1", "h", "e", "y", "\r"}) f.fake.Key(key, 1);
+  EXPECT_EQ(f.Visit(), 1);
+  EXPECT_TRUE(f.Shows("Disk full"));
+}
+
 }  // namespace
