@@ -80,9 +80,19 @@ platform::FileError UpdateWallWith(platform::FileSystem& files, const std::strin
     Text shifted = std::move(wall.value);
     for (const WallEntry& entry : entries) shifted = ShiftWall(shifted, entry.heading, entry.text);
     if (FileError error = file.Write(0, shifted); error != FileError::kNone) return error;
-    if (FileError error = file.Flush(); error != FileError::kNone) return error;
   }
-  if (alsoUnderLock) return alsoUnderLock();
-  return FileError::kNone;
-  // Closing the file releases the lock.
+  if (alsoUnderLock) {
+    // What runs after the write relies on the wall being on the medium first.
+    if (!entries.empty()) {
+      if (FileError error = file.Flush(); error != FileError::kNone) return error;
+    }
+    return alsoUnderLock();
+  }
+  if (entries.empty()) return FileError::kNone;
+  // The next node may go on as soon as the new wall is written: the lock is
+  // given up before the flush, so the flushes of nodes posting at once share
+  // the disk's commits instead of following one another. The update still
+  // ends only once the wall is on the medium.
+  file.Unlock();
+  return file.Flush();
 }

@@ -33,9 +33,12 @@ struct WallEntry {
 // `wallPath`: under the exclusive lock (waited for at most
 // kWallLockWaitSeconds) the sixteen records are read, shifted in memory and
 // written back with one write and a flush, so that a program stopped at any
-// moment leaves the old wall or the new one. `alsoUnderLock`, when given,
-// runs after the write while the lock is still held; its failure is the
-// update's. Entries may be empty, to run `alsoUnderLock` alone under the lock.
+// moment leaves the old wall or the new one. The lock is given up between the
+// write and the flush, so that nodes posting at once share their flushes; the
+// update returns once the wall is on the medium. `alsoUnderLock`, when given,
+// runs after the write and its flush while the lock is still held; its
+// failure is the update's. Entries may be empty, to run `alsoUnderLock` alone
+// under the lock.
 platform::FileError UpdateWall(platform::FileSystem& files, const std::string& wallPath,
                                const std::vector<WallEntry>& entries,
                                const std::function<platform::FileError()>& alsoUnderLock = {});

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "tests/platform/posix/temp_directory.h"
+#include "tests/fixtures/temp_directory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "tests/platform/posix/temp_directory.h"
+#include "tests/fixtures/temp_directory.h"
 
 namespace {
 

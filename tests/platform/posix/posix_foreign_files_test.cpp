@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "platform/posix/posix_link_host.h"
-#include "tests/platform/posix/temp_directory.h"
+#include "tests/fixtures/temp_directory.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "platform/posix/posix_files.h"
-#include "tests/platform/posix/temp_directory.h"
+#include "tests/fixtures/temp_directory.h"
 
 namespace {
 
