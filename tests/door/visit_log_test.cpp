@@ -11,7 +11,7 @@ namespace {
 
 using doortest::DoorFixture;
 using doortest::DoorSys;
-using doortest::DoorSysLink;
+using doortest::DoorSysLinkLines;
 using doortest::Lines;
 
 constexpr const char* kStamp = "2026-05-01T12:00:00+02:00";
@@ -19,7 +19,7 @@ constexpr const char* kStamp = "2026-05-01T12:00:00+02:00";
 // A remote caller on the BBS's connection.
 DoorFixture RemoteNode() {
   DoorFixture f;
-  f.fake.files.files["LINKTO.BBS"] = Lines(DoorSysLink("DOOR.SYS", "1"));
+  f.fake.files.files["LINKTO.BBS"] = Lines(DoorSysLinkLines("DOOR.SYS", "1"));
   f.fake.files.files["DOOR.SYS"] = Lines(DoorSys("COM1:"));
   return f;
 }
