@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "platform/posix/host_path.h"
+#include "platform/posix/safe_open.h"
 
 namespace platform::posix {
 namespace {
@@ -21,12 +22,6 @@ namespace {
 // While a lock is awaited, a timer interrupts the wait this often so that the
 // deadline is seen; between its ticks the waiter sleeps in the kernel.
 constexpr long kLockTickMicroseconds = 20000;
-
-std::string DirectoryOf(const std::string& hostPath) {
-  const std::size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : hostPath.substr(0, slash);
-}
 
 bool IsDirectory(const std::string& path) {
   struct stat status {};
@@ -199,18 +194,6 @@ class PosixRecordFile : public RecordFile {
   bool readOnly_;
 };
 
-FileResult<std::string> ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  while (true) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return {{}, ErrorOf(errno)};
-    if (got == 0) return {text};
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
 // Lines end at CR LF or a lone LF; a Ctrl-Z ends the text; a last line
 // without a line end still counts.
 std::vector<std::string> SplitLines(std::string_view text) {
@@ -274,12 +257,13 @@ FileResult<std::vector<std::string>> PosixFileSystem::ReadTextLines(const std::s
   const FileResult<std::string> host = HostPath(path);
   if (!host.ok()) return {{}, host.error};
   const std::string name = MatchCase(host.value);
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {{}, ErrorOf(errno, name)};
-  const FileResult<std::string> text = ReadAll(fd);
-  close(fd);
-  if (!text.ok()) return {{}, text.error};
-  return {SplitLines(text.value)};
+  const OpenedFile opened = OpenTextFile(name);
+  if (opened.fd < 0) return {{}, ErrorOf(opened.error, name)};
+  int error = 0;
+  const std::string text = ReadBounded(opened.fd, error);
+  close(opened.fd);
+  if (error != 0) return {{}, ErrorOf(error)};
+  return {SplitLines(text)};
 }
 
 FileError PosixFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
@@ -308,19 +292,11 @@ FileResult<std::unique_ptr<RecordFile>> PosixFileSystem::OpenRecordFile(const st
   const FileResult<std::string> host = HostPath(path);
   if (!host.ok()) return {nullptr, host.error};
   const std::string name = MatchCase(host.value);
-  bool readOnly = false;
-  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    // Writing is refused: an existing file can still be read.
-    const int refused = errno;
-    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    readOnly = fd >= 0;
-    if (fd < 0) errno = refused;
-  }
-  if (fd < 0) return {nullptr, ErrorOf(errno, name)};
-  auto file = std::make_unique<PosixRecordFile>(fd, readOnly);
+  const OpenedFile opened = OpenRecordFileAt(name);
+  if (opened.fd < 0) return {nullptr, ErrorOf(opened.error, name)};
+  auto file = std::make_unique<PosixRecordFile>(opened.fd, opened.readOnly);
   if (lock != LockMode::kNone) {
-    if (FileError error = TakeLock(fd, lock, lockWaitSeconds); error != FileError::kNone) {
+    if (FileError error = TakeLock(opened.fd, lock, lockWaitSeconds); error != FileError::kNone) {
       return {nullptr, error};
     }
   }

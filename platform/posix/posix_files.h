@@ -23,7 +23,8 @@ class PosixFileSystem : public platform::FileSystem {
   FileError ReplaceFile(const std::string& path, std::string_view bytes) override;
 
   // Opens (creating, empty, when missing) a record file for reading and
-  // writing, or for reading alone when writing is refused and the file exists.
+  // writing, or for reading alone when writing is refused and the file exists;
+  // a new file is pushed to the medium with its directory entry.
   // A shared or exclusive lock over the whole file belongs to the open file
   // itself, not to the process, so closing another descriptor of the same
   // file does not drop it; it goes when the record file is destroyed.
