@@ -24,3 +24,11 @@ Text UpperCase(std::string_view text) {
   }
   return upper;
 }
+
+Text MaskControls(std::string_view text) {
+  Text masked(text);
+  for (char& byte : masked) {
+    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) byte = '?';
+  }
+  return masked;
+}

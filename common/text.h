@@ -14,3 +14,7 @@ Text TrimLeadingBlanks(std::string_view text);
 Text TrimBlanks(std::string_view text);
 // Turns the letters a to z into A to Z; every other byte stays.
 Text UpperCase(std::string_view text);
+// A message as it may reach a terminal: every byte below 20h and DEL (7Fh)
+// shows as '?', so that a file name or a value read from a file cannot move
+// the cursor or change the terminal's state.
+Text MaskControls(std::string_view text);

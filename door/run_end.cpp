@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/text.h"
+
 void OpenCallerPort(Door& door) {
   DoorState& s = door.state;
   // 1. Open the port with the node's settings; port 0 opens nothing.
@@ -18,7 +20,7 @@ void OpenCallerPort(Door& door) {
     door.host.console.StartDisplay();
     door.host.keyboard.Start();
   }
-  if (!deviceError.empty()) door.host.console.PrintLine(deviceError);
+  if (!deviceError.empty()) door.host.console.PrintLine(MaskControls(deviceError));
 
   // 2. A FOSSIL connection that was asked for must have answered.
   if (s.comPort > 0 && s.useFossil == 1 && s.portIrq != serial::kFossilSignature) {
@@ -35,8 +37,9 @@ void OpenCallerPort(Door& door) {
   std::abort();  // Exit does not return
 }
 
-[[noreturn]] void StopWithMessage(Door& door, std::string_view line, int status) {
+[[noreturn]] void StopWithMessage(Door& door, std::string_view message, int status) {
   platform::Console& console = door.host.console;
+  const Text line = MaskControls(message);
   console.PrintLine(line);
   if (!console.Displayed()) door.host.process.ReportLine(line);
   console.Present();
