@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "platform/posix/host_path.h"
+#include "platform/posix/replace_file.h"
 #include "platform/posix/safe_open.h"
 
 namespace platform::posix {
@@ -214,43 +215,6 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-// The mode a replacement gets: the old file's, or what a new file would get.
-mode_t ReplacementMode(const std::string& target) {
-  struct stat status {};
-  if (stat(target.c_str(), &status) == 0) return status.st_mode & 07777;
-  return static_cast<mode_t>(0666 & ~CurrentUmask());
-}
-
-// A mkstemp pattern for a hidden file beside `target`.
-std::string TemporaryPattern(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return target.substr(0, nameStart) + "." + target.substr(nameStart) + ".XXXXXX";
-}
-
-FileError FillTemporary(int fd, std::string_view bytes, mode_t mode) {
-  if (FileError error = WriteAll(fd, 0, bytes); error != FileError::kNone) return error;
-  if (fchmod(fd, mode) != 0) return ErrorOf(errno);
-  if (fsync(fd) != 0) return ErrorOf(errno);
-  return FileError::kNone;
-}
-
-// Pushes a rename to the medium. The file is already replaced by then, so
-// only a failing medium is worth reporting.
-FileError SyncDirectory(const std::string& directory) {
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return FileError::kNone;
-  const bool failed = fsync(fd) != 0 && errno == EIO;
-  close(fd);
-  return failed ? FileError::kDeviceError : FileError::kNone;
-}
-
 }  // namespace
 
 FileResult<std::vector<std::string>> PosixFileSystem::ReadTextLines(const std::string& path) {
@@ -270,20 +234,8 @@ FileError PosixFileSystem::ReplaceFile(const std::string& path, std::string_view
   const FileResult<std::string> host = HostPath(path);
   if (!host.ok()) return host.error;
   const std::string target = MatchCase(host.value);
-  const mode_t mode = ReplacementMode(target);
-  std::string temporary = TemporaryPattern(target);
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return ErrorOf(errno, target);
-  FileError error = FillTemporary(fd, bytes, mode);
-  if (close(fd) != 0 && error == FileError::kNone) error = ErrorOf(errno);
-  if (error == FileError::kNone && rename(temporary.c_str(), target.c_str()) != 0) {
-    error = ErrorOf(errno, target);
-  }
-  if (error != FileError::kNone) {
-    unlink(temporary.c_str());
-    return error;
-  }
-  return SyncDirectory(DirectoryOf(target));
+  const int error = ReplaceWholeFile(target, bytes);
+  return error == 0 ? FileError::kNone : ErrorOf(error, target);
 }
 
 FileResult<std::unique_ptr<RecordFile>> PosixFileSystem::OpenRecordFile(const std::string& path,

@@ -29,14 +29,6 @@ OpenedFile KeepRegular(OpenedFile opened) {
   return {-1, error};
 }
 
-// A link may be followed when root made it, or the owner of the directory
-// it lies in: the one who could have put any file there.
-bool TrustedLink(const std::string& path, const struct stat& link) {
-  if (link.st_uid == 0) return true;
-  struct stat directory {};
-  return stat(DirectoryOf(path).c_str(), &directory) == 0 && directory.st_uid == link.st_uid;
-}
-
 // Opens read-write, or read-only when writing is refused.
 OpenedFile OpenForUpdate(const std::string& path, int flags) {
   const int fd = open(path.c_str(), O_RDWR | flags);
@@ -58,6 +50,12 @@ void SyncNewFile(int fd, const std::string& path) {
 }
 
 }  // namespace
+
+bool LinkMayBeFollowed(const std::string& path, uid_t owner) {
+  if (owner == 0) return true;
+  struct stat directory {};
+  return stat(DirectoryOf(path).c_str(), &directory) == 0 && directory.st_uid == owner;
+}
 
 std::string DirectoryOf(const std::string& hostPath) {
   const std::size_t slash = hostPath.rfind('/');
@@ -102,7 +100,7 @@ OpenedFile OpenRecordFileAt(const std::string& path) {
       struct stat link {};
       if (lstat(path.c_str(), &link) != 0) continue;
       if (!S_ISLNK(link.st_mode)) continue;
-      if (!TrustedLink(path, link)) return {-1, EACCES};
+      if (!LinkMayBeFollowed(path, link.st_uid)) return {-1, EACCES};
       return OpenForUpdate(path, kOpenFlags);
     }
     if (opened.error != ENOENT) return opened;

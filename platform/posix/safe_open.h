@@ -5,6 +5,8 @@
 // followed only when its owner is trusted.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -16,6 +18,11 @@ inline constexpr std::size_t kTextFileLimit = 64 * 1024;
 
 // The directory part of a host path: "." for a bare name, "/" for the root.
 std::string DirectoryOf(const std::string& hostPath);
+
+// Whether the symbolic link `path`, owned by `owner`, may be followed: root
+// made it, or the owner of the directory it lies in, who could have put any
+// file there. As the kernel's protected links do in shared directories.
+bool LinkMayBeFollowed(const std::string& path, uid_t owner);
 
 // An open descriptor, or the errno that kept it from being made. A file that
 // is not a regular file fails with EISDIR (a directory) or EACCES (a FIFO, a
