@@ -25,17 +25,24 @@ int TimeoutMilliseconds(double seconds) {
 }  // namespace
 
 void PosixWaiter::WaitForInput(double seconds) {
-  if (keyboard_.KeyWaiting()) return;
+  // A key to take, or a terminal that has gone: nothing to wait for.
+  if (keyboard_.KeyWaiting() || keyboard_.Gone()) return;
   std::vector<pollfd> entries;
   for (int fd : registry_.Descriptors()) entries.push_back({fd, POLLIN, 0});
-  if (keyboard_.Descriptor() >= 0) entries.push_back({keyboard_.Descriptor(), POLLIN, 0});
+  const int keys = keyboard_.Descriptor();
+  if (keys >= 0) entries.push_back({keys, POLLIN, 0});
   const double limit = std::min(seconds, keyboard_.SecondsUntilKeyDue());
   // A hang-up or an error counts as something that happened, like input: the
-  // caller's loop finds out what it was.
+  // caller's loop finds out what it was. The sysop's terminal hung up is the
+  // end of the program, as a SIGHUP would be, which a shell that ignores HUP
+  // never sends.
   poll(entries.data(), entries.size(), TimeoutMilliseconds(limit));
+  if (keys >= 0 && (entries.back().revents & (POLLHUP | POLLERR | POLLNVAL))) keyboard_.HungUp();
   DrainSignalPipe();
 }
 
-bool PosixWaiter::StopRequested() { return StopSignalled() || HangUpSignalled(); }
+bool PosixWaiter::StopRequested() {
+  return StopSignalled() || HangUpSignalled() || keyboard_.Gone();
+}
 
 }  // namespace platform::posix
