@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -27,8 +28,12 @@ long ResidentKiB(pid_t pid) {
   return -1;
 }
 
+// A caller whose own receive buffer is small, so that what the BBS sends it
+// and it never reads piles up at the BBS rather than in the kernel.
 int Connect(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -38,11 +43,29 @@ int Connect(int port) {
   return fd;
 }
 
-// Sends up to `total` bytes of empty Enters (each answered with a new prompt,
-// 13 bytes for 1) without reading a byte. Stops early once the BBS has taken
-// nothing for a second: it has stopped reading this caller. The bytes sent.
-std::size_t Flood(int fd, std::size_t total) {
-  const std::string chunk(64 * 1024, '\r');
+// Reads what the BBS sends until it holds `text`; false at the deadline.
+bool ReadUntil(int fd, std::string_view text) {
+  std::string seen;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(bbstest::kWaitMs);
+  while (seen.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) seen.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) return false;
+  }
+  return true;
+}
+
+// Sends `unit` over and over, up to `total` bytes, without reading a byte.
+// Stops early once the BBS has taken nothing for a second: it has stopped
+// reading this caller. The bytes sent.
+std::size_t Flood(int fd, std::size_t total, std::string_view unit) {
+  std::string chunk;
+  while (chunk.size() < 64 * 1024) chunk += unit;
   std::size_t sent = 0;
   while (sent < total) {
     pollfd writable{fd, POLLOUT, 0};
@@ -61,7 +84,9 @@ TEST(DemoBbs, ACallerWhoNeverReadsCostsAFixedAmountAndTheNextCallerIsServed) {
   ASSERT_GT(before, 0);
   const int flooder = Connect(bbs.Port());
   ASSERT_GE(flooder, 0);
-  const std::size_t sent = Flood(flooder, 10 * 1024 * 1024);
+  // Empty Enters at the name prompt: each is answered with a new prompt, 13
+  // bytes for 1.
+  const std::size_t sent = Flood(flooder, 10 * 1024 * 1024, "\r");
   const long after = ResidentKiB(bbs.Pid());
   // Its queues hold well under a megabyte; 8 MiB leaves room for the allocator.
   EXPECT_LT(after - before, 8 * 1024) << sent << " bytes sent";
@@ -77,6 +102,24 @@ TEST(DemoBbs, ACallerWhoNeverReadsCostsAFixedAmountAndTheNextCallerIsServed) {
   EXPECT_TRUE(bbs.WaitForLog("visit of Dora ended (door exit 0)")) << bbs.Log();
   EXPECT_LT(ResidentKiB(bbs.Pid()) - before, 8 * 1024);
   close(flooder);
+}
+
+// In the door the keys go to the door, but the telnet answers stay with the
+// BBS: a caller who asks for an option over and over, never reading the
+// refusals, must not grow them either.
+TEST(DemoBbs, ACallerInTheDoorWhoNeverReadsTheRefusalsCostsAFixedAmount) {
+  BbsProcess bbs({"--nodes", "1"});
+  ASSERT_NE(bbs.Port(), 0) << bbs.Log();
+  const int caller = Connect(bbs.Port());
+  ASSERT_GE(caller, 0);
+  ASSERT_TRUE(ReadUntil(caller, "Your name: "));
+  ASSERT_EQ(send(caller, "Eve\r", 4, MSG_NOSIGNAL), 4);
+  ASSERT_TRUE(ReadUntil(caller, "Enter Your Choice: "));
+  const long before = ResidentKiB(bbs.Pid());
+  const std::size_t sent = Flood(caller, 32 * 1024 * 1024, "\xFF\xFD\x05");  // DO STATUS
+  EXPECT_LT(ResidentKiB(bbs.Pid()) - before, 8 * 1024) << sent << " bytes sent";
+  close(caller);
+  EXPECT_TRUE(bbs.WaitForLog("visit of Eve ended, the caller hung up")) << bbs.Log();
 }
 
 }  // namespace
