@@ -19,6 +19,12 @@ namespace {
 using bbstest::BbsProcess;
 using bbstest::TelnetCaller;
 
+// What a flood may add to the BBS's resident memory. Its queues for a caller
+// hold well under a megabyte; the rest is room for the allocator, and for a
+// sanitizer's quarantine of freed memory. Without a cap a flood of 10 MB
+// adds some 90 MB.
+constexpr long kMostGrowthKiB = 32 * 1024;
+
 // The resident memory of a process, in KiB; -1 when it cannot be read.
 long ResidentKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -88,8 +94,7 @@ TEST(DemoBbs, ACallerWhoNeverReadsCostsAFixedAmountAndTheNextCallerIsServed) {
   // bytes for 1.
   const std::size_t sent = Flood(flooder, 10 * 1024 * 1024, "\r");
   const long after = ResidentKiB(bbs.Pid());
-  // Its queues hold well under a megabyte; 8 MiB leaves room for the allocator.
-  EXPECT_LT(after - before, 8 * 1024) << sent << " bytes sent";
+  EXPECT_LT(after - before, kMostGrowthKiB) << sent << " bytes sent";
   {
     TelnetCaller caller(bbs.Port());
     ASSERT_TRUE(caller.WaitFor("node 2 of 2")) << caller.Screen();
@@ -100,7 +105,7 @@ TEST(DemoBbs, ACallerWhoNeverReadsCostsAFixedAmountAndTheNextCallerIsServed) {
     EXPECT_TRUE(caller.WaitForClose()) << caller.Screen();
   }
   EXPECT_TRUE(bbs.WaitForLog("visit of Dora ended (door exit 0)")) << bbs.Log();
-  EXPECT_LT(ResidentKiB(bbs.Pid()) - before, 8 * 1024);
+  EXPECT_LT(ResidentKiB(bbs.Pid()) - before, kMostGrowthKiB);
   close(flooder);
 }
 
@@ -116,8 +121,8 @@ TEST(DemoBbs, ACallerInTheDoorWhoNeverReadsTheRefusalsCostsAFixedAmount) {
   ASSERT_EQ(send(caller, "Eve\r", 4, MSG_NOSIGNAL), 4);
   ASSERT_TRUE(ReadUntil(caller, "Enter Your Choice: "));
   const long before = ResidentKiB(bbs.Pid());
-  const std::size_t sent = Flood(caller, 32 * 1024 * 1024, "\xFF\xFD\x05");  // DO STATUS
-  EXPECT_LT(ResidentKiB(bbs.Pid()) - before, 8 * 1024) << sent << " bytes sent";
+  const std::size_t sent = Flood(caller, 96 * 1024 * 1024, "\xFF\xFD\x05");  // DO STATUS
+  EXPECT_LT(ResidentKiB(bbs.Pid()) - before, kMostGrowthKiB) << sent << " bytes sent";
   close(caller);
   EXPECT_TRUE(bbs.WaitForLog("visit of Eve ended, the caller hung up")) << bbs.Log();
 }

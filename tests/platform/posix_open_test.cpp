@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/posix/posix_files.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 // A user that owns nothing of the test's.
 constexpr uid_t kNobody = 65534;
 
-// Runs `body` in a child with its memory capped at 256 MiB, so that a read
+// Runs `body` in a child that may map at most 256 MiB more, so that a read
 // without a bound fails instead of eating the machine; its exit status (99
 // when it ran out of memory), or -1 when it had not ended after ten seconds
 // (then it is killed).
@@ -31,7 +32,12 @@ template <typename Body>
 int InChild(Body body) {
   const pid_t pid = fork();
   if (pid == 0) {
-    const rlimit memory{256u << 20, 256u << 20};
+    // On top of what is mapped already (a sanitizer maps a great deal).
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const auto limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                       (rlim_t{256} << 20);
+    const rlimit memory{limit, limit};
     setrlimit(RLIMIT_AS, &memory);
     int status = 99;  // out of memory
     try {
