@@ -2,18 +2,20 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/link_file.h"
 #include "common/number_rule.h"
+#include "common/text.h"
 #include "door/run_end.h"
-#include "door/terminal/input.h"
 
 namespace {
 
 // The drop file as one detail reads it: opened, read from its start line by
-// line into the current line, and closed. A failure ends the door with the
-// stage message under way.
+// line into the current line, and closed. The file is read from the disk
+// once; each later opening starts again at its first line, as a reopening
+// would. A failure ends the door with the stage message under way.
 class DropFileReader {
  public:
   DropFileReader(Door& door, Text location) : door_(door), location_(std::move(location)) {}
@@ -23,9 +25,12 @@ class DropFileReader {
 
   // Opens the drop file anew, positioned at its start.
   void Open() {
-    auto read = door_.host.files.ReadTextLines(location_);
-    if (!read.ok()) Fail();
-    lines_ = std::move(read.value);
+    if (!read_) {
+      auto read = door_.host.files.ReadTextLines(location_);
+      if (!read.ok()) Fail();
+      lines_ = std::move(read.value);
+      read_ = true;
+    }
     next_ = 0;
   }
 
@@ -52,6 +57,7 @@ class DropFileReader {
   Text location_;
   Text stage_;
   std::vector<Text> lines_;
+  bool read_ = false;
   std::size_t next_ = 0;
   Text currentLine_;  // kept from one detail to the next
 };
@@ -77,6 +83,28 @@ std::int32_t NormaliseSpeed(std::int32_t portSpeed) {
     if (portSpeed <= rate) return rate;
   }
   return 38400;
+}
+
+void OpenCallerPort(Door& door) {
+  DoorState& s = door.state;
+  // 1. Open the port with the node's settings; port 0 opens nothing.
+  std::string deviceError;
+  door.port.OpenPort(s.comPort, s.portIrq, s.dataBits, s.parity, s.stopBits, s.portSpeed,
+                     s.flowControl, s.useFossil, deviceError);
+
+  // The sysop's terminal is standard output unless the caller is on the BBS's
+  // connection there: only then does the local side stay dark.
+  const bool callerOnConnection = s.comPort > 0 && s.useFossil != 0;
+  if (!callerOnConnection) {
+    door.host.console.StartDisplay();
+    door.host.keyboard.Start();
+  }
+  if (!deviceError.empty()) door.host.console.PrintLine(MaskControls(deviceError));
+
+  // 2. A FOSSIL connection that was asked for must have answered.
+  if (s.comPort > 0 && s.useFossil == 1 && s.portIrq != kFossilSignature) {
+    StopWithMessage(door, " SYSOP: Fossil was not initialized correctly.");
+  }
 }
 
 void ReadCallerInfo(Door& door) {

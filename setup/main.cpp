@@ -1,14 +1,14 @@
 // nattersetup: the sysop's utility that writes the node configuration files.
-#include "platform/posix/posix_host.h"
+#include "platform/make_host.h"
 #include "setup/main_menu.h"
 
 int main() {
   // 1. The real host, its console using all 25 rows.
-  platform::posix::PosixHost posix(25);
-  platform::Host& host = posix.host();
+  const auto binding = platform::MakeHost({.textArea = 25});
+  platform::Host& host = binding->host();
   // 2. The sysop's screen and keyboard; without a terminal for both, no one
-  // could see the menu or answer it.
-  // The keyboard is looked at first, so that nothing is drawn for no one.
+  // could see the menu or answer it. The keyboard is looked at first, so
+  // that nothing is drawn for no one.
   host.console.SetTextArea(25);
   host.keyboard.Start();
   if (host.keyboard.Live()) host.console.StartDisplay();

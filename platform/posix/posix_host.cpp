@@ -49,7 +49,7 @@ struct PosixHost::Parts {
   PosixWaiter waiter{registry, keyboard};
   PosixFileSystem files;
   PosixLines lines{registry};
-  PosixProcess process{console, display, keyboard};
+  PosixProcess process{registry, console, display, keyboard};
   Host host{console, keyboard, clock, waiter, files, lines, process};
 };
 
@@ -71,3 +71,11 @@ PosixHost::~PosixHost() {
 Host& PosixHost::host() { return parts_->host; }
 
 }  // namespace platform::posix
+
+namespace platform {
+
+std::unique_ptr<HostBinding> MakeHost(const HostOptions& options) {
+  return std::make_unique<posix::PosixHost>(options.textArea);
+}
+
+}  // namespace platform

@@ -16,7 +16,8 @@ void PosixProcess::ReportLine(std::string_view line) {
   WriteAll(STDERR_FILENO, text);
 }
 
-void PosixProcess::Exit(int status) {
+void PosixProcess::End(int status) {
+  registry_.SendQueuedOutput();
   RestoreTerminal();
   PosixLines::RestoreConnectionNow();
   std::exit(status);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/console.h"
+#include "platform/posix/poll_registry.h"
 #include "platform/posix/posix_terminal.h"
 #include "platform/process.h"
 
@@ -10,18 +11,21 @@ namespace platform::posix {
 
 class PosixProcess : public Process {
  public:
-  PosixProcess(Console& console, PosixDisplay& display, PosixKeyboard& keyboard)
-      : console_(console), display_(display), keyboard_(keyboard) {}
+  PosixProcess(PollRegistry& registry, Console& console, PosixDisplay& display,
+               PosixKeyboard& keyboard)
+      : registry_(registry), console_(console), display_(display), keyboard_(keyboard) {}
 
   // The line and a line end on standard error, written at once.
   void ReportLine(std::string_view line) override;
-  // Shows the last picture, puts the sysop's terminal and the caller's
-  // connection back, and exits with `status`.
-  [[noreturn]] void Exit(int status) override;
   // The terminal half of Exit, also done when the program ends by returning.
   void RestoreTerminal();
 
  private:
+  PollRegistry& registry_;
+  // Sends what is queued for the caller, shows the last picture, puts the
+  // sysop's terminal and the caller's connection back, and exits with `status`.
+  [[noreturn]] void End(int status) override;
+
   Console& console_;
   PosixDisplay& display_;
   PosixKeyboard& keyboard_;

@@ -25,6 +25,8 @@ int TimeoutMilliseconds(double seconds) {
 }  // namespace
 
 void PosixWaiter::WaitForInput(double seconds) {
+  // What the door has sent goes out before it sleeps.
+  registry_.SendQueuedOutput();
   // A key to take, or a terminal that has gone: nothing to wait for.
   if (keyboard_.KeyWaiting() || keyboard_.Gone()) return;
   std::vector<pollfd> entries;
@@ -36,9 +38,15 @@ void PosixWaiter::WaitForInput(double seconds) {
   // caller's loop finds out what it was. The sysop's terminal hung up is the
   // end of the program, as a SIGHUP would be, which a shell that ignores HUP
   // never sends.
-  poll(entries.data(), entries.size(), TimeoutMilliseconds(limit));
-  if (keys >= 0 && (entries.back().revents & (POLLHUP | POLLERR | POLLNVAL))) keyboard_.HungUp();
-  DrainSignalPipe();
+  if (poll(entries.data(), entries.size(), TimeoutMilliseconds(limit)) < 0) {
+    for (pollfd& entry : entries) entry.revents = 0;
+  }
+  registry_.RecordWait(entries);
+  if (keys >= 0) {
+    keyboard_.AfterWait(entries.back().revents);
+    if (entries.back().revents & (POLLHUP | POLLERR | POLLNVAL)) keyboard_.HungUp();
+  }
+  if (registry_.LastEvents(SignalPipe()) & POLLIN) DrainSignalPipe();
 }
 
 bool PosixWaiter::StopRequested() {

@@ -13,7 +13,7 @@
 
 namespace fakes {
 
-// Thrown by FakeProcess::Exit; only tests catch it.
+// Thrown by FakeProcess::End; only tests catch it.
 struct ProgramEnded {
   int status;
 };
@@ -120,6 +120,7 @@ class FakeFileSystem : public platform::FileSystem {
   std::map<std::string, platform::FileError> failOnOpen;   // open/read fails
   std::map<std::string, platform::FileError> failOnWrite;  // writes fail
   std::vector<std::string> lockRequests;  // "S path" or "X path", in order
+  std::map<std::string, int> textReads;   // ReadTextLines calls per path
 
   platform::FileResult<std::vector<std::string>> ReadTextLines(const std::string& path) override;
   platform::FileError ReplaceFile(const std::string& path, std::string_view bytes) override;
@@ -132,7 +133,7 @@ class FakeProcess : public platform::Process {
   std::vector<std::string> reported;
   int exits = 0;
   void ReportLine(std::string_view line) override { reported.emplace_back(line); }
-  [[noreturn]] void Exit(int status) override {
+  [[noreturn]] void End(int status) override {
     ++exits;
     throw ProgramEnded{status};
   }
