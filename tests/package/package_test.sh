@@ -32,10 +32,10 @@ dpkg-deb -f "$deb" Depends | grep -q 'libc6' ||
 # 3. Its files.
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-for program in NATTER nattersetup; do
+for program in NATTER nattersetup natterlink; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program missing or not executable"
 done
-for page in NATTER.1 nattersetup.1; do
+for page in NATTER.1 nattersetup.1 natterlink.1; do
   gzip -t "$root/usr/share/man/man1/$page.gz" 2>/dev/null || fail "man page $page.gz"
 done
 share=$root/usr/share/natterboard
