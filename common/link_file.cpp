@@ -80,10 +80,17 @@ std::optional<FieldMap> SplitFieldMap(std::string_view map) {
 }
 
 LinkFileReading ReadLinkFile(platform::FileSystem& files, int node) {
+  return ReadLinkFile(files, LinkFileName(node));
+}
+
+LinkFileReading ReadLinkFile(platform::FileSystem& files, const Text& fileName) {
   LinkFileReading reading;
-  // 1. Open the node's link file.
-  const platform::FileResult<std::vector<Text>> fileLines = files.ReadTextLines(LinkFileName(node));
-  if (!fileLines.ok()) return Failed(std::move(reading), kStageOpen);
+  // 1. Open the link file.
+  const platform::FileResult<std::vector<Text>> fileLines = files.ReadTextLines(fileName);
+  if (!fileLines.ok()) {
+    reading.openError = fileLines.error;
+    return Failed(std::move(reading), kStageOpen);
+  }
   // 2. Read its twelve lines, convert lines 12, 11 and 9, split lines 2 to 6.
   if (!TakeLinesAndMaps(fileLines.value, reading)) return Failed(std::move(reading), kStageLines);
   // 3. Take the modem setup from line 7 and the IRQ from line 8.

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/posix/cp437.h"
+#include "common/cp437.h"
 
 namespace platform::posix {
 namespace {

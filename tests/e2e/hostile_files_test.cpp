@@ -69,7 +69,8 @@ TEST(E2eHostileFiles, ANodeFileThatIsNoFileStopsTheDoorAtOnce) {
     caller.Start(node.path(), {NatterProgram(), "N0"});
     const ExitStatus status = caller.WaitForExit(kStep);
     EXPECT_TRUE(status.IsExit(0)) << status.Describe();
-    EXPECT_EQ(caller.Errors(), c.message + "\n");
+    // A link file that cannot be opened has a second line: where it was looked for.
+    EXPECT_TRUE(caller.Errors().starts_with(c.message + "\n")) << caller.Errors();
   }
 }
 

@@ -124,6 +124,13 @@ std::unique_ptr<platform::SerialLine> FakeLines::OpenConnection() {
   return std::make_unique<LineProxy>(line);
 }
 
+std::unique_ptr<platform::SerialLine> FakeLines::OpenSocket(std::int64_t handle) {
+  ++socketOpens;
+  lastSocket = handle;
+  if (handle < 0 || handle != socketHandle) return nullptr;
+  return std::make_unique<LineProxy>(line);
+}
+
 std::unique_ptr<platform::SerialLine> FakeLines::OpenDevice(int port,
                                                             const platform::LineSettings& settings,
                                                             std::string& error) {
