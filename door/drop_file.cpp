@@ -164,8 +164,9 @@ void OpenCallerPort(Door& door) {
     door.host.keyboard.Start();
   }
   if (!deviceError.empty()) {
-    door.host.console.PrintLine(deviceError);
-    if (!door.host.console.Displayed()) door.host.process.ReportLine(deviceError);
+    const Text shown = MaskControls(deviceError);
+    door.host.console.PrintLine(shown);
+    if (!door.host.console.Displayed()) door.host.process.ReportLine(shown);
   }
 
   // 2. A FOSSIL connection that was asked for must have answered.

@@ -18,6 +18,10 @@ class Keyboard {
   virtual std::string ReadKey() = 0;
   // True when there is a sysop terminal to read keys from at all.
   virtual bool HasTerminal() const = 0;
+  // Whether keys can come: false before Start, on a host with no sysop
+  // terminal, and once that terminal has gone. A binding that cannot tell
+  // says true.
+  virtual bool Live() const { return true; }
 };
 
 }  // namespace platform

@@ -205,10 +205,11 @@ TEST(PosixReplaceFile, AFailedRenameLeavesNoTemporaryFile) {
   EXPECT_EQ(tests::ReadBytes(dir / "LINKTO.BBS/inside"), "kept");
 }
 
-TEST(PosixReplaceFile, AReadOnlyDirectoryLeavesTheOldFile) {
+TEST(PosixReplaceFile, AReadOnlyDirectoryAndFileLeaveTheOldFile) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   tests::TempDirectory dir;
   tests::WriteBytes(dir / "LINKTO.BBS", "old\r\n");
+  fs::permissions(dir / "LINKTO.BBS", fs::perms::owner_read);
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
   PosixFileSystem files;
   EXPECT_EQ(files.ReplaceFile(dir / "LINKTO.BBS", "new\r\n"), FileError::kAccessDenied);
@@ -233,6 +234,30 @@ TEST(PosixAppendLine, AFifoWithoutAReaderFailsAtOnceInsteadOfWaiting) {
   ASSERT_EQ(mkfifo((dir / "NATTER.LOG").c_str(), 0600), 0);
   PosixFileSystem files;
   EXPECT_NE(files.AppendLine(dir / "NATTER.LOG", "x"), FileError::kNone);
+}
+
+TEST(PosixAppendLine, WritesOnlyARegularFileAndNoLinkOfAStranger) {
+  tests::TempDirectory dir;
+  PosixFileSystem files;
+  // A link that leads nowhere makes no file at its target.
+  ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "DANGLING.LOG").c_str()), 0);
+  EXPECT_EQ(files.AppendLine(dir / "DANGLING.LOG", "x"), FileError::kFileNotFound);
+  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+  // A link of the directory's owner is followed.
+  tests::WriteBytes(dir / "target", "old\n");
+  ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "OWN.LOG").c_str()), 0);
+  EXPECT_EQ(files.AppendLine(dir / "OWN.LOG", "new"), FileError::kNone);
+  EXPECT_EQ(tests::ReadBytes(dir / "target"), "old\nnew\n");
+  // A link that another user made in the directory is not.
+  if (geteuid() == 0) {
+    ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "STRANGER.LOG").c_str()), 0);
+    ASSERT_EQ(lchown((dir / "STRANGER.LOG").c_str(), 4242, 4242), 0);
+    EXPECT_EQ(files.AppendLine(dir / "STRANGER.LOG", "evil"), FileError::kAccessDenied);
+    EXPECT_EQ(tests::ReadBytes(dir / "target"), "old\nnew\n");
+  }
+  // A directory is no log.
+  fs::create_directory(dir / "DIR.LOG");
+  EXPECT_EQ(files.AppendLine(dir / "DIR.LOG", "x"), FileError::kAccessDenied);
 }
 
 TEST(PosixAppendLine, LinesOfProgramsAppendingAtOnceNeverInterleave) {
