@@ -81,32 +81,32 @@ std::int32_t NormaliseSpeed(std::int32_t portSpeed) {
 
 void ReadCallerInfo(Door& door) {
   DoorState& s = door.state;
-  // 1. The link file, with its own stage messages.
+  // The node's link file first; its failures carry their own stage messages.
   const LinkFileReading link = ReadLinkFile(door.host.files, s.nodeNumber);
   if (link.failedStage) StopWithMessage(door, *link.failedStage);
   TakeLinkSettings(s, link.settings);
   const auto& maps = link.maps;
 
-  // 2. The first opening of the drop file.
+  // Open the drop file the link file names; failing that, ask where it is.
   DropFileReader drop(door, link.lines[0]);
   drop.SetStage("Where's " + drop.location() + " Door file?");
   drop.Open();
-  // 3. One message for all the remaining steps.
+  // Any later failure to read or convert a detail is a parse error of that file.
   drop.SetStage("ErrPars " + drop.location() + ".");
 
-  // 4. Name; a DORINFO file holds the last name on the next line.
+  // The caller's name; a DORINFO file holds the last name on the next line.
   s.callerName = drop.TakeDetail(maps[kNameMap]);
   if (UpperCase(drop.location()).find("DORINFO") != Text::npos) {
     Text lastName;
     drop.ReadLine(lastName);
     s.callerName += " " + TrimBlanks(lastName);
   }
-  // 5. Port.
+  // The COM port. Each detail is counted from the drop file's first line again.
   drop.Open();
   const auto port = ToInteger16(drop.TakeDetail(maps[kPortMap]));
   if (!port) drop.Fail();
   s.comPort = *port;
-  // 6. Minutes, 15 when the map names none; the seconds are always 30.
+  // The minutes left, 15 when the map names none; the seconds are always 30.
   drop.Open();
   const FieldMap& minutes = maps[kMinutesMap];
   if (minutes.line > 0 && minutes.column > 0 && minutes.width > 0) {
@@ -117,20 +117,20 @@ void ReadCallerInfo(Door& door) {
     s.minutesLeft = 15;
   }
   s.secondsLeft = 30;
-  // 7. Speed.
+  // The connection speed.
   drop.Open();
   const auto speed = ToInteger32(drop.TakeDetail(maps[kSpeedMap]));
   if (!speed) drop.Fail();
   s.portSpeed = *speed;
 
-  // 8. A locked port keeps its speed; 9. a FOSSIL wants a standard rate.
+  // A locked port keeps the speed it is set to (0 leaves it); a FOSSIL wants a standard rate.
   if (NumberValue(link.settings.lockedPort) == 1 && s.useFossil == 0) s.portSpeed = 0;
   if (s.useFossil == 1) s.portSpeed = NormaliseSpeed(s.portSpeed);
-  // 10. The name without blanks at either end, and without control bytes: it
+  // The name without blanks at either end, and without control bytes: it
   // goes into the shared wall, and an escape sequence there would act on
   // every later caller's terminal.
   s.callerName = TrimBlanks(PrintableBytes(s.callerName));
-  // 11. The port; 12. from now on the carrier checks are armed.
+  // Open the caller's port; only then are the carrier checks armed.
   OpenCallerPort(door);
   s.remotePort = s.comPort;
 }

@@ -6,7 +6,7 @@
 
 void OpenCallerPort(Door& door) {
   DoorState& s = door.state;
-  // 1. Open the port with the node's settings; port 0 opens nothing.
+  // Open the port with the node's settings; port 0 opens nothing.
   std::string deviceError;
   door.port.OpenPort(s.comPort, s.portIrq, s.dataBits, s.parity, s.stopBits, s.portSpeed,
                      s.flowControl, s.useFossil, deviceError);
@@ -20,16 +20,16 @@ void OpenCallerPort(Door& door) {
   }
   if (!deviceError.empty()) door.host.console.PrintLine(deviceError);
 
-  // 2. A FOSSIL connection that was asked for must have answered.
+  // A FOSSIL connection that was asked for must have answered.
   if (s.comPort > 0 && s.useFossil == 1 && s.portIrq != serial::kFossilSignature) {
     StopWithMessage(door, " SYSOP: Fossil was not initialized correctly.");
   }
 }
 
 [[noreturn]] void EndRun(Door& door) {
-  // 1. Release the port when the caller is remote and the node asks for it.
+  // Release the port when the caller is remote and the node asks for it.
   if (door.state.remotePort > 0 && door.state.releaseOnExit > 0) door.port.ClosePort();
-  // 2. End with exit status 0.
+  // Show the local screen as it stands, then end with exit status 0.
   door.host.console.Present();
   door.host.process.Exit(0);
   std::abort();  // Exit does not return

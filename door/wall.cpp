@@ -63,15 +63,15 @@ std::string_view VerbOfAction(std::string_view key) {
 }
 
 void ShowWall(Door& door) {
-  // 1. The banner and an empty line.
+  // The banner and an empty line.
   Send(door,
        "                      `1\xB0\xB1\xB2\xDB `%Natterboard `1\xDB\xB2\xB1\xB0\r\n\r\n");
-  // 2.-4. The sixteen records, their first 78 bytes each.
+  // The sixteen records, their first 78 bytes each, one to a line.
   const Text wall = ReadWall(door);
   for (int r = 0; r < kWallRecords; ++r) {
     Send(door, wall.substr(static_cast<std::size_t>(r) * kRecordSize, 78) + "\r\n");
   }
-  // 5. The menu.
+  // The menu of the nine actions and Quit.
   Send(door,
        "`9  (`!1`9)`0Say `9     (`!2`9)`0Add `9     (`!3`9)`0Reply `9     (`!4`9)`0Ask "
        "`9     (`!5`9)`0Laught  \r\n");
@@ -82,41 +82,40 @@ void ShowWall(Door& door) {
 
 Text ChooseAction(Door& door) {
   DoorState& s = door.state;
-  // 1.
   Send(door, "\r\n");
-  // 2. Minutes and seconds, cut to 9 columns.
+  // The time left as minutes:seconds, cut to 9 columns.
   Text seconds = std::to_string(s.secondsLeft);
   if (seconds.size() < 2) seconds = "0" + seconds;
   const Text time =
       TrimTrailingBlanks(FitText(std::to_string(s.minutesLeft) + ":" + seconds, 9));
-  // 3. The prompt.
   Send(door, "`! Minutes Left: `9" + time + " `9 Enter Your Choice: `7");
-  // 4. The sysop may break in while the key is awaited.
+  // The sysop may break in with a chat while the key is awaited.
   s.chatState = 1;
   const Text key = GetKey(door);
   s.chatState = 0;
-  // 5.-7.
+  // End the prompt's line; Enter or no key chooses nothing, any other key is its
+  // first character in upper case.
   Send(door, "\r\n");
   if (key.empty() || key.front() == '\r') return {};
   return UpperCase(key.substr(0, 1));
 }
 
 void AddWallEntry(Door& door, const Text& text, const Text& heading) {
-  // 1. One node at a time: the exclusive lock covers the whole read-shift-write.
+  // One node at a time: the exclusive lock covers the whole read-shift-write.
   auto opened = door.host.files.OpenRecordFile(
       WallFileName(door.state), platform::LockMode::kExclusive, kWallLockWaitSeconds);
   if (!opened.ok()) StopOnFileError(door, opened.error);
   platform::RecordFile& file = *opened.value;
   auto wall = file.Read(0, kWallBytes);
   if (!wall.ok()) StopOnFileError(door, wall.error);
-  // 2.-4. The new records 1 to 16, built in memory and written with one write,
+  // The new records 1 to 16, built in memory and written with one write,
   // so a node stopped at any moment leaves the old wall or the new one.
   const Text shifted = ShiftWall(wall.value, heading, text);
   if (auto error = file.Write(0, shifted); error != platform::FileError::kNone) {
     StopOnFileError(door, error);
   }
   if (auto error = file.Flush(); error != platform::FileError::kNone) StopOnFileError(door, error);
-  // 5. Closing releases the lock.
+  // The file closes as `opened` goes out of scope, which releases the lock.
 }
 
 void RunWall(Door& door) {
