@@ -3,13 +3,13 @@
 #include "setup/main_menu.h"
 
 int main() {
-  // 1. The real host, its console using all 25 rows.
+  // The real host, its console using all 25 rows.
   platform::posix::PosixHost posix(25);
   platform::Host& host = posix.host();
-  // 2. The sysop's screen and keyboard.
+  // Show the sysop's screen and take the keyboard.
   host.console.SetTextArea(25);
   host.console.StartDisplay();
   host.keyboard.Start();
-  // 3. The menu, until Esc ends the utility.
+  // The menu, until Esc ends the utility.
   RunSetup(host);
 }
