@@ -13,21 +13,21 @@ fail() {
   exit 1
 }
 
-# 1. The package, made apart from the build tree.
+# Make the package apart from the build tree.
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
 set -- "$scratch"/out/natterboard_*.deb
 [ $# -eq 1 ] && [ -f "$1" ] || fail "not one natterboard .deb in $scratch/out: $*"
 deb=$1
 
-# 2. Its control fields.
+# Its control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = natterboard ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Section)" = misc ] || fail "section"
 dpkg-deb -f "$deb" Depends | grep -q 'libtermkey1' ||
   fail "Depends lacks libtermkey1: $(dpkg-deb -f "$deb" Depends)"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 
-# 3. Its files.
+# Its files: the programs, the manual pages, the node files, the guide.
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for program in NATTER nattersetup; do
@@ -45,7 +45,7 @@ for file in demo/LINKTO.BBS demo/SETUP.CFG demo/DOOR.SYS \
 done
 [ -s "$root/usr/share/doc/natterboard/GUIDE.md" ] || fail "the guide is missing"
 
-# 4. The packaged door without a node number: the usage message on standard
+# The packaged door without a node number: the usage message on standard
 # error only, and status 0.
 status=0
 "$root/usr/bin/NATTER" </dev/null >"$scratch/usage.out" 2>"$scratch/usage.err" || status=$?
@@ -55,7 +55,7 @@ first=$(head -n 1 "$scratch/usage.err")
 [ "$first" = "Note: You must now pass a node number to Natterboard, in the" ] ||
   fail "unexpected usage message: $first"
 
-# 5. Each example node read by the packaged door, the caller on standard
+# Each example node read by the packaged door, the caller on standard
 # input and output pressing Q: the minutes left of its drop file appear at
 # the prompt. A FIFO held open here keeps the caller connected until the
 # door has read the key.
