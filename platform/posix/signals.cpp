@@ -12,9 +12,10 @@ namespace platform::posix {
 namespace {
 
 // A signal handler can reach only namespace-scope storage, and may only set
-// lock-free flags and write to a descriptor: these are the program's one
-// piece of mutable global state, written by the handlers and read by the
-// waiter and the serial line.
+// lock-free flags and write to a descriptor: so the flags it sets, the pipe it
+// wakes the waiter through and the restore hook it calls live here. The
+// terminal settings the fatal-signal handler puts back are kept the same way,
+// beside the code that saves them (posix_terminal.cpp, posix_line_connection.cpp).
 volatile std::sig_atomic_t stopFlag = 0;
 volatile std::sig_atomic_t hangUpFlag = 0;
 volatile std::sig_atomic_t wakeRead = -1;
