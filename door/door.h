@@ -40,5 +40,5 @@ struct Door {
   explicit Door(platform::Host& h) : host(h), port(h.lines) {}
   DoorState state{};
   platform::Host& host;
-  serial::SerialPort port;
+  SerialPort port;
 };

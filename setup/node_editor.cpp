@@ -8,10 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/drop_file_formats.h"
 #include "common/link_file.h"
+#include "common/main_config.h"
 #include "common/node_files.h"
 #include "common/number_rule.h"
-#include "setup/link_file_menu.h"
 #include "setup/screen_routines.h"
 
 namespace {
@@ -141,7 +142,6 @@ platform::FileError NodeNameError(double value) {
   console.PrintLine("");
   console.Present();
   setup.host.process.Exit(0);
-  std::abort();  // Exit does not return
 }
 
 void DrawPage(NodeEditor& editor) {

@@ -1,7 +1,5 @@
 #include "door/serial/serial_port.h"
 
-namespace serial {
-
 namespace {
 
 bool IsFossilRate(std::int32_t speed) {
@@ -63,5 +61,3 @@ void SerialPort::SendString(std::string_view bytes) {
 void SerialPort::PurgeInput() {
   if (line_) line_->Purge();
 }
-
-}  // namespace serial

@@ -19,8 +19,6 @@
 
 #include "platform/serial_line.h"
 
-namespace serial {
-
 // What a FOSSIL driver answers when it took the port.
 inline constexpr std::int16_t kFossilSignature = 0x1954;
 
@@ -54,5 +52,3 @@ class SerialPort {
   std::unique_ptr<platform::SerialLine> line_;
   bool lost_ = false;  // a line that could not be opened has no carrier
 };
-
-}  // namespace serial

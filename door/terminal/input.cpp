@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "door/run_end.h"
 #include "door/terminal/ansi_sequences.h"
 #include "door/terminal/colour_output.h"
+#include "door/waiting.h"
 
 namespace {
 
@@ -26,14 +26,6 @@ constexpr double kPastLimit = 0.05;
 // The most bytes one input unit takes; what a flood has beyond it forms the
 // next units.
 constexpr std::size_t kLongestUnit = 256;
-
-bool RemoteCarrierLost(Door& door) {
-  return door.state.remotePort > 0 && door.port.CarrierLost();
-}
-
-void EndIfRemoteCarrierLost(Door& door) {
-  if (RemoteCarrierLost(door)) EndRun(door);
-}
 
 // Blank over the block, back two, and the block one column to the left.
 void EraseOne(Door& door) {
@@ -79,14 +71,6 @@ bool IsErase(unsigned char byte) {
 bool IsEnter(std::string_view unit) {
   if (unit.empty() || unit.front() != kCarriageReturn) return false;
   return std::all_of(unit.begin() + 1, unit.end(), [](char c) { return c == '\n' || c == '\0'; });
-}
-
-Text PrintableBytes(std::string_view unit) {
-  Text printable;
-  for (char c : unit) {
-    if (static_cast<unsigned char>(c) >= 0x20 && c != kDelete) printable.push_back(c);
-  }
-  return printable;
 }
 
 void DrawInputField(Door& door, int width) {

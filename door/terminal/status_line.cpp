@@ -6,10 +6,10 @@
 #include <array>
 #include <string>
 
-#include "door/run_end.h"
 #include "door/terminal/ansi_sequences.h"
 #include "door/terminal/colour_output.h"
 #include "door/terminal/local_ansi.h"
+#include "door/waiting.h"
 
 namespace {
 
@@ -51,15 +51,6 @@ void DrawStatusLine(Door& door) {
 
 }  // namespace
 
-Text FitText(std::string_view text, int width) {
-  const std::size_t length = static_cast<std::size_t>(std::max(width, 0));
-  // The first `width` bytes ...
-  Text fitted(text.substr(0, length));
-  // ... filled with blanks.
-  fitted.resize(length, ' ');
-  return fitted;
-}
-
 Text StripColourCodes(std::string_view text) {
   // A working copy with one blank appended.
   Text copy = Text(text) + ' ';
@@ -76,7 +67,7 @@ void DrawFrame(Door& door) {
   // Light grey on black on both screens.
   SetColour(door, 7, 0, /*buildOnly=*/false);
   // A lost caller ends the run before anything is cleared.
-  if (door.state.remotePort > 0 && door.port.CarrierLost()) EndRun(door);
+  EndIfRemoteCarrierLost(door);
   // Clear the caller's screen and the local text area.
   Send(door, "\x1b[2J");
   // The status line, on the local console only.
