@@ -144,6 +144,7 @@ bool FakeWaiter::StopRequested() { return stopRequested || (stopAt >= 0 && clock
 
 platform::FileResult<std::vector<std::string>> FakeFileSystem::ReadTextLines(
     const std::string& path) {
+  ++textReads[path];
   if (auto it = failOnOpen.find(path); it != failOnOpen.end()) return {{}, it->second};
   auto it = files.find(path);
   if (it == files.end()) return {{}, platform::FileError::kFileNotFound};

@@ -120,6 +120,7 @@ class FakeFileSystem : public platform::FileSystem {
   std::map<std::string, platform::FileError> failOnOpen;   // open/read fails
   std::map<std::string, platform::FileError> failOnWrite;  // writes fail
   std::vector<std::string> lockRequests;  // "S path" or "X path", in order
+  std::map<std::string, int> textReads;   // ReadTextLines calls per path
 
   platform::FileResult<std::vector<std::string>> ReadTextLines(const std::string& path) override;
   platform::FileError ReplaceFile(const std::string& path, std::string_view bytes) override;

@@ -23,8 +23,10 @@ deb=$1
 # Its control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = natterboard ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Section)" = misc ] || fail "section"
-dpkg-deb -f "$deb" Depends | grep -q 'libtermkey1' ||
-  fail "Depends lacks libtermkey1: $(dpkg-deb -f "$deb" Depends)"
+# Computed from the programs: the setup utility is linked against the C
+# library; libtermkey is linked into the programs, so it is no dependency.
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' ||
+  fail "Depends lacks libc6: $(dpkg-deb -f "$deb" Depends)"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 
 # Its files: the programs, the manual pages, the node files, the guide.
