@@ -1,9 +1,11 @@
-// The four drop-file formats a node can be linked to: the setup utility writes
+// The five drop-file formats a node can be linked to: the setup utility writes
 // a node's link file from one, the demo BBS writes its drop file by one.
 #pragma once
 
 #include <array>
 #include <string_view>
+
+#include "common/text.h"
 
 // One drop-file format: its menu row, the drop file's fixed name, the key by
 // which the node editor knows it in a drop-file name, and the five field maps
@@ -17,7 +19,7 @@ struct DropFileFormat {
   std::array<std::string_view, 5> fieldMaps;
 };
 
-inline constexpr std::array<DropFileFormat, 4> kDropFileFormats{{
+inline constexpr std::array<DropFileFormat, 5> kDropFileFormats{{
     {"(A)",
      " Link to WILDCAT door (Callinfo.Bbs)",
      "CALLINFO.BBS",
@@ -38,4 +40,24 @@ inline constexpr std::array<DropFileFormat, 4> kDropFileFormats{{
      "DOOR.SYS",
      "DOOR.SYS",
      {"10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07"}},
+    // The alias (line 7) is the name, as the wall is public; the port is the
+    // comm type of line 1 (0 local, 1 serial, 2 telnet).
+    {"(E)",
+     " Link to DOOR32.SYS (32-bit and socket doors)",
+     "DOOR32.SYS",
+     "DOOR32",
+     {"07 01 25", "01 01 01", "09 01 06", "10 01 01 1", "03 01 07"}},
 }};
+
+// The format whose name key a drop-file name holds (any letter case), the keys
+// tried in the order CALLINFO, CHAIN.TXT, DOOR.SYS, DORINFO, DOOR32, a later
+// match winning; null when the name holds none.
+inline const DropFileFormat* FormatForDropFileName(std::string_view dropFileName) {
+  static constexpr std::array<std::size_t, 5> kKeyOrder{0, 1, 3, 2, 4};
+  const Text name = UpperCase(dropFileName);
+  const DropFileFormat* found = nullptr;
+  for (std::size_t index : kKeyOrder) {
+    if (name.find(kDropFileFormats[index].nameKey) != Text::npos) found = &kDropFileFormats[index];
+  }
+  return found;
+}

@@ -80,10 +80,17 @@ std::optional<FieldMap> SplitFieldMap(std::string_view map) {
 }
 
 LinkFileReading ReadLinkFile(platform::FileSystem& files, int node) {
+  return ReadLinkFile(files, LinkFileName(node));
+}
+
+LinkFileReading ReadLinkFile(platform::FileSystem& files, const Text& fileName) {
   LinkFileReading reading;
-  // The node's link file must open.
-  const platform::FileResult<std::vector<Text>> fileLines = files.ReadTextLines(LinkFileName(node));
-  if (!fileLines.ok()) return Failed(std::move(reading), kStageOpen);
+  // The link file must open.
+  const platform::FileResult<std::vector<Text>> fileLines = files.ReadTextLines(fileName);
+  if (!fileLines.ok()) {
+    reading.openError = fileLines.error;
+    return Failed(std::move(reading), kStageOpen);
+  }
   // Its twelve lines, the switches of lines 12, 11 and 9, the maps of lines 2 to 6.
   if (!TakeLinesAndMaps(fileLines.value, reading)) return Failed(std::move(reading), kStageLines);
   // The modem setup from line 7 and the IRQ from line 8.

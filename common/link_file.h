@@ -43,12 +43,16 @@ struct LinkFileReading {
   std::array<FieldMap, kFieldMapLines> maps;
   // The stage message of the step that failed; nothing when all went well.
   std::optional<Text> failedStage;
+  // Why the file could not be opened, when that was the step that failed.
+  platform::FileError openError = platform::FileError::kNone;
 };
 
 // Reads a node's link file as the door does, with the stage messages "Unknown"
 // (opening it), "Not all 10 lines in LINKTO" (its twelve lines and lines 9, 11
 // and 12) and "L:2" (lines 7 and 8).
 LinkFileReading ReadLinkFile(platform::FileSystem& files, int node);
+// The same reading of the link file `fileName`.
+LinkFileReading ReadLinkFile(platform::FileSystem& files, const Text& fileName);
 
 // The setup utility's reading: twelve items, one a line, leading blanks
 // removed. A value holding a comma or a double quote stays one item, so that a

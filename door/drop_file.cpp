@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/drop_file_formats.h"
 #include "common/link_file.h"
+#include "common/node_files.h"
 #include "common/number_rule.h"
 #include "common/text.h"
 #include "door/run_end.h"
@@ -64,6 +66,62 @@ class DropFileReader {
 
 enum MapIndex { kNameMap, kPortMap, kMinutesMap, kGraphicsMap, kSpeedMap };
 
+// DOOR32.SYS line 1: the comm type of a caller on telnet.
+constexpr std::int32_t kCommTelnet = 2;
+
+// The file name of a location, without its directory (a slash, a backslash
+// or a drive's colon ends the directory).
+std::string_view FileNamePart(std::string_view location) {
+  const std::size_t cut = location.find_last_of("/\\:");
+  return cut == std::string_view::npos ? location : location.substr(cut + 1);
+}
+
+// A DOOR32.SYS names a telnet caller's socket: comm type 2 on line 1, the
+// socket's number on line 2. The port then goes to that socket, or to the
+// BBS's connection when the number names none (such as -1).
+void TakeCallerSocket(Door& door, DropFileReader& drop) {
+  if (UpperCase(FileNamePart(drop.location())).find("DOOR32") == Text::npos) return;
+  drop.Open();
+  Text commType;
+  Text handle;
+  drop.ReadLine(commType);
+  drop.ReadLine(handle);
+  if (ToInteger32(commType).value_or(0) != kCommTelnet) return;
+  door.port.UseCallerSocket(ToInteger32(handle).value_or(-1));
+}
+
+// The node's link file. With a drop file on the command line, one set of
+// files may serve every node: a node without its own link file uses node 0's.
+// A link file that cannot be opened ends the door with its stage message and
+// a second line naming the files looked for and where.
+LinkFileReading ReadNodeLinkFile(Door& door) {
+  platform::FileSystem& files = door.host.files;
+  const int node = door.state.nodeNumber;
+  Text looked = LinkFileName(node);
+  LinkFileReading link = ReadLinkFile(files, looked);
+  if (link.openError == platform::FileError::kFileNotFound && door.options.dropFile && node != 0) {
+    link = ReadLinkFile(files, LinkFileName(0));
+    looked += " and " + LinkFileName(0);
+  }
+  if (!link.failedStage) return link;
+  if (link.openError == platform::FileError::kNone) StopWithMessage(door, *link.failedStage);
+  platform::Console& console = door.host.console;
+  console.PrintLine(*link.failedStage);
+  if (!console.Displayed()) door.host.process.ReportLine(*link.failedStage);
+  StopWithMessage(door, "Looked for " + looked + " in " + door.currentDirectory + " (" +
+                            Text(platform::Describe(link.openError)) + ")");
+}
+
+// The field maps of a drop file named on the command line follow from its
+// name; a name that holds no format's key keeps the link file's maps.
+void TakeMapsFromName(std::string_view location, std::array<FieldMap, kFieldMapLines>& maps) {
+  const DropFileFormat* format = FormatForDropFileName(FileNamePart(location));
+  if (!format) return;
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    maps[i] = SplitFieldMap(format->fieldMaps[i]).value_or(FieldMap{});
+  }
+}
+
 void TakeLinkSettings(DoorState& s, const LinkSettings& link) {
   s.parity = link.parity;
   s.dataBits = link.dataBits;
@@ -87,15 +145,16 @@ std::int32_t NormaliseSpeed(std::int32_t portSpeed) {
 
 void OpenCallerPort(Door& door) {
   DoorState& s = door.state;
-  // Open the port with the node's settings; port 0 opens nothing.
+  // A caller whose terminal wants UTF-8 gets it from the port. Open the port
+  // with the node's settings; port 0 opens nothing.
+  if (door.options.utf8) door.port.SpeakUtf8();
   std::string deviceError;
   door.port.OpenPort(s.comPort, s.portIrq, s.dataBits, s.parity, s.stopBits, s.portSpeed,
                      s.flowControl, s.useFossil, deviceError);
 
   // The sysop's terminal is standard output unless the caller is on the BBS's
   // connection there: only then does the local side stay dark.
-  const bool callerOnConnection = s.comPort > 0 && s.useFossil != 0;
-  if (!callerOnConnection) {
+  if (!door.port.OnConnection()) {
     door.host.console.StartDisplay();
     door.host.keyboard.Start();
   }
@@ -109,14 +168,17 @@ void OpenCallerPort(Door& door) {
 
 void ReadCallerInfo(Door& door) {
   DoorState& s = door.state;
-  // The node's link file first; its failures carry their own stage messages.
-  const LinkFileReading link = ReadLinkFile(door.host.files, s.nodeNumber);
-  if (link.failedStage) StopWithMessage(door, *link.failedStage);
+  // The node's link file first, or node 0's for a drop file named on the
+  // command line; a failure ends the door with its own stage message.
+  const LinkFileReading link = ReadNodeLinkFile(door);
   TakeLinkSettings(s, link.settings);
-  const auto& maps = link.maps;
+  auto maps = link.maps;
+  const Text location = door.options.dropFile.value_or(link.lines[0]);
+  if (door.options.dropFile) TakeMapsFromName(location, maps);
 
-  // Open the drop file the link file names; failing that, ask where it is.
-  DropFileReader drop(door, link.lines[0]);
+  // Open the drop file, the command line's or the one the link file names;
+  // failing that, ask where it is.
+  DropFileReader drop(door, location);
   drop.SetStage("Where's " + drop.location() + " Door file?");
   drop.Open();
   // Any later failure to read or convert a detail is a parse error of that file.
@@ -158,7 +220,9 @@ void ReadCallerInfo(Door& door) {
   // goes into the shared wall, and an escape sequence there would act on
   // every later caller's terminal.
   s.callerName = TrimBlanks(PrintableBytes(s.callerName));
-  // Open the caller's port; only then are the carrier checks armed.
+  // A DOOR32.SYS drop file may put the caller on a telnet socket. Then open
+  // the caller's port; only from here on are the carrier checks armed.
+  TakeCallerSocket(door, drop);
   OpenCallerPort(door);
   s.remotePort = s.comPort;
 }

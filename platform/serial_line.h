@@ -1,5 +1,6 @@
 // The connections to a remote caller that the host offers: the BBS's own
-// connection on standard input and output, or a serial device.
+// connection on standard input and output, a socket inherited from the BBS,
+// or a serial device.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,12 @@ class SerialLines {
   virtual ~SerialLines() = default;
   // The BBS's connection to the caller, or null when there is none.
   virtual std::unique_ptr<SerialLine> OpenConnection() = 0;
+  // The caller's connection on a socket the BBS left open for the program
+  // (its number or handle is in the drop file), with telnet spoken on it:
+  // commands are taken out of what is read and every FFh sent is doubled.
+  // Null when `handle` is not an open socket. The socket is closed when the
+  // line is destroyed and never shut down, so the BBS's copy keeps the caller.
+  virtual std::unique_ptr<SerialLine> OpenSocket(std::int64_t handle) = 0;
   // COM port `port` (1 and up) set up with `settings`, or null with a one-line
   // reason in `error` when it cannot be opened.
   virtual std::unique_ptr<SerialLine> OpenDevice(int port, const LineSettings& settings,

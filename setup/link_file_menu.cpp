@@ -63,7 +63,7 @@ void DrawLinkFileMenu(Setup& setup) {
       CenterText("about the format of the LINKTO.BBS file.  This will be done for you."));
   console.PrintLine("");
   console.PrintLine("");
-  // One item per format, rows 11 to 14.
+  // One item per format, rows 11 to 15.
   for (const DropFileFormat& format : kDropFileFormats) {
     ShowMenuItem(setup, format.label, format.menuText);
   }

@@ -1,4 +1,4 @@
-// Creating node 0's link file for one of the four drop-file formats the
+// Creating node 0's link file for one of the five drop-file formats the
 // utility knows, and the prompts it shares with the other screens.
 #pragma once
 

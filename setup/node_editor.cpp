@@ -100,10 +100,6 @@ constexpr std::array<std::pair<std::string_view, int>, 8> kLegend{{
     {"= Quit/Abort", 10},
 }};
 
-// The name keys in the order they are tried: CALLINFO, CHAIN.TXT, DOOR.SYS,
-// DORINFO.
-constexpr std::array<std::size_t, 4> kKeyOrder{0, 1, 3, 2};
-
 Text& HeldText(NodeEditor& editor, const Option& option) {
   switch (option.held) {
     case Held::kDoorDirectory:
@@ -345,10 +341,7 @@ void EditNodeConfiguration(Setup& setup) {
 }
 
 void ApplyDropFileDefaults(FieldMaps& fieldMaps, std::string_view dropFileName) {
-  const Text name = UpperCase(dropFileName);
-  for (std::size_t index : kKeyOrder) {
-    const DropFileFormat& format = kDropFileFormats[index];
-    if (name.find(format.nameKey) == Text::npos) continue;
-    for (std::size_t i = 0; i < fieldMaps.size(); ++i) fieldMaps[i] = format.fieldMaps[i];
-  }
+  const DropFileFormat* format = FormatForDropFileName(dropFileName);
+  if (!format) return;
+  for (std::size_t i = 0; i < fieldMaps.size(); ++i) fieldMaps[i] = format->fieldMaps[i];
 }

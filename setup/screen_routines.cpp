@@ -62,10 +62,18 @@ void BlankMarker(platform::Console& console, int row, int column) {
   console.Print(" ");
 }
 
+// F11's scan code. F7 to F10 arrive as the codes of A to D (65 to 68); F11 is
+// taken as the next one, E, so that the function keys name items 1 to 5 in a
+// row.
+constexpr int kF11 = 133;
+constexpr int kLetterE = 69;
+
 // The item a key's letter names (A or a is 1); 0 for no key.
 int LetterItem(const std::string& key) {
   if (key.empty()) return 0;
-  return static_cast<unsigned char>(UpperCase(key.substr(key.size() - 1))[0]) - 64;
+  const int code = static_cast<unsigned char>(UpperCase(key.substr(key.size() - 1))[0]);
+  if (key.size() == 2 && key[0] == 0 && code == kF11) return kLetterE - 64;
+  return code - 64;
 }
 
 bool IsTypedCharacter(const std::string& key) {

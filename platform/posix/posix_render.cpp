@@ -3,8 +3,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "common/cp437.h"
 #include "platform/colour_order.h"
-#include "platform/posix/cp437.h"
 
 namespace platform::posix {
 

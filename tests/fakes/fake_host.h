@@ -3,6 +3,7 @@
 // process end that throws ProgramEnded for the test to catch.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -86,12 +87,16 @@ class FakeLines : public platform::SerialLines {
   explicit FakeLines(FakeClock& clock) : line(std::make_shared<FakeLine>(clock)) {}
   std::shared_ptr<FakeLine> line;
   bool connectionPresent = true;
+  std::int64_t socketHandle = -1;  // the one handle OpenSocket takes as a socket
   std::string deviceError;  // non-empty: OpenDevice fails with it
   int connectionOpens = 0;
+  int socketOpens = 0;
+  std::int64_t lastSocket = -1;
   int deviceOpens = 0;
   int lastPort = 0;
   platform::LineSettings lastSettings;
   std::unique_ptr<platform::SerialLine> OpenConnection() override;
+  std::unique_ptr<platform::SerialLine> OpenSocket(std::int64_t handle) override;
   std::unique_ptr<platform::SerialLine> OpenDevice(int port, const platform::LineSettings& settings,
                                                    std::string& error) override;
 };
@@ -120,6 +125,9 @@ class FakeFileSystem : public platform::FileSystem {
   std::map<std::string, platform::FileError> failOnOpen;   // open/read fails
   std::map<std::string, platform::FileError> failOnWrite;  // writes fail
   std::vector<std::string> lockRequests;  // "S path" or "X path", in order
+  // What was done to open record files, in order: "W path" a write, "U path"
+  // the lock given up before the close, "F path" a flush.
+  std::vector<std::string> recordEvents;
   std::map<std::string, int> textReads;   // ReadTextLines calls per path
 
   platform::FileResult<std::vector<std::string>> ReadTextLines(const std::string& path) override;

@@ -32,17 +32,18 @@ dpkg-deb -f "$deb" Depends | grep -q 'libc6' ||
 # Its files: the programs, the manual pages, the node files, the guide.
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-for program in NATTER nattersetup; do
+for program in NATTER nattersetup natterlink; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program missing or not executable"
 done
-for page in NATTER.1 nattersetup.1; do
+for page in NATTER.1 nattersetup.1 natterlink.1; do
   gzip -t "$root/usr/share/man/man1/$page.gz" 2>/dev/null || fail "man page $page.gz"
 done
 share=$root/usr/share/natterboard
 for file in demo/LINKTO.BBS demo/SETUP.CFG demo/DOOR.SYS \
     examples/README examples/CALLINFO.BBS examples/CHAIN.TXT examples/DORINFO1.DEF \
-    examples/DOOR.SYS examples/LINKTO.1 examples/LINKTO.2 examples/LINKTO.3 \
-    examples/LINKTO.4 examples/SETUP.1 examples/SETUP.2 examples/SETUP.3 examples/SETUP.4; do
+    examples/DOOR.SYS examples/DOOR32.SYS examples/LINKTO.1 examples/LINKTO.2 examples/LINKTO.3 \
+    examples/LINKTO.4 examples/LINKTO.5 examples/SETUP.1 examples/SETUP.2 examples/SETUP.3 \
+    examples/SETUP.4 examples/SETUP.5; do
   [ -s "$share/$file" ] || fail "share/natterboard/$file missing or empty"
 done
 [ -s "$root/usr/share/doc/natterboard/GUIDE.md" ] || fail "the guide is missing"

@@ -41,14 +41,28 @@ TEST(LinkFileMenu, DrawsItsScreen) {
   EXPECT_EQ(f.At(8, 20).foreground, 9);
   const char* items[] = {"(A) Link to WILDCAT door (Callinfo.Bbs)",
                          "(B) Link to WWIV door (Chain.Txt)",
-                         "(C) Link to RBBS door (Dorinfo1.Def)", "(D) Link to Gap door (Door.Sys)"};
-  for (int i = 0; i < 4; ++i) {
+                         "(C) Link to RBBS door (Dorinfo1.Def)", "(D) Link to Gap door (Door.Sys)",
+                         "(E) Link to DOOR32.SYS (32-bit and socket doors)"};
+  for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(items[i]);
     EXPECT_EQ(f.From(11 + i, 19), items[i]);
     EXPECT_EQ(f.At(11 + i, 20).foreground, 12);
     EXPECT_EQ(f.At(11 + i, 24).foreground, 10);
   }
   EXPECT_EQ(f.At(11, 17).character, '$');
+}
+
+TEST(LinkFileMenu, Door32ByLetterOrF11WritesItsMaps) {
+  const std::vector<std::string> door32 = {
+      "C:\\NATTER\\DOOR32.SYS", "07 01 25", "01 01 01", "09 01 06", "10 01 01 1",
+      "03 01 07", "N81", "0", "3", "1", "1", "0"};
+  for (const std::string& key : {std::string("E"), std::string("e"), FunctionKey(11)}) {
+    SCOPED_TRACE(key);
+    SetupFixture f;
+    ScriptCreation(f, key, "");
+    ASSERT_EQ(f.Run(LinkFileMenu), kReturned);
+    EXPECT_EQ(f.File("LINKTO.BBS"), Lines(door32));
+  }
 }
 
 TEST(LinkFileMenu, EscLeavesAnExistingFileUntouched) {

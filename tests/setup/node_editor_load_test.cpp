@@ -26,6 +26,10 @@ TEST(ApplyDropFileDefaults, KeysInTheirOrderLaterMatchesWin) {
       {"CHAIN.TXT.CALLINFO", 1},
       {"DORINFO-DOOR.SYS", 2},
       {"DOOR.SYS.CALLINFO", 3},
+      {"DOOR32.SYS", 4},
+      {"door32.sys", 4},
+      {"DOOR32.SYS.DORINFO", 4},
+      {"DOOR3.SYS", -1},
       {"CHAIN", -1},
       {"", -1},
   };

@@ -63,6 +63,8 @@ TEST(ChooseItem, KeysPickOrMoveAsOnTheOriginalMenus) {
       {"F9 is C", 4, {FunctionKey(9)}, 3},
       {"F10 is D", 4, {FunctionKey(10)}, 4},
       {"F10 past the count does nothing", 3, {FunctionKey(10), kEnter}, 1},
+      {"F11 is E", 5, {FunctionKey(11)}, 5},
+      {"F11 past the count does nothing", 4, {FunctionKey(11), kEnter}, 1},
       {"other keys are ignored", 3, {FunctionKey(1), "\x01", "9", kDown, kEnter}, 2},
       {"Esc gives 0", 3, {kDown, kEsc}, 0},
   };
