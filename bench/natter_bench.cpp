@@ -24,6 +24,7 @@ struct Sizes {
   int nodes = 99;
   int loadRuns = 5;
   int scaleDoors = 250;
+  double slowLineSeconds = 5;
 };
 
 Sizes SmokeSizes() {
@@ -36,6 +37,7 @@ Sizes SmokeSizes() {
   sizes.nodes = 5;
   sizes.loadRuns = 1;
   sizes.scaleDoors = 8;
+  sizes.slowLineSeconds = 0.5;
   return sizes;
 }
 
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
   // Then start-up and key latency, with nothing else of the harness running.
   if (wanted("start")) bench::RunVisitStartFigures(sizes.startRuns);
   if (wanted("echo")) bench::RunEchoFigures(sizes.keys);
+  if (wanted("echo")) bench::RunSlowLineFigure(sizes.slowLineSeconds);
   // Then the waiting programs, all at once: they sleep.
   if (wanted("idle")) bench::RunIdleFigures(sizes.idleSeconds, sizes.idleRuns);
   // Last, every node posting at the same moment.
