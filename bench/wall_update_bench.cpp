@@ -19,7 +19,7 @@
 #include "bench/bench_report.h"
 #include "door/door.h"
 #include "door/wall.h"
-#include "platform/posix/posix_host.h"
+#include "platform/make_host.h"
 
 namespace {
 
@@ -208,9 +208,9 @@ int main(int argc, char** argv) {
   const int repetitions = smoke ? 1 : 5;
   const double minTime = smoke ? 0.01 : 0.5;
 
-  platform::posix::PosixHost posix(24);
+  const auto binding = platform::MakeHost({.textArea = 24});
   WallBench context;
-  context.host = &posix.host();
+  context.host = &binding->host();
   context.directory = bench::MakeScratchDirectory("natter-wall-") + "/";
 
   context.many = many;

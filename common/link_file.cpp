@@ -1,9 +1,9 @@
-// Reading and writing the link file (twelve text lines) and the main
-// configuration file (80-byte records).
+// Reading and writing the link file (twelve text lines).
 #include "common/link_file.h"
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "common/node_files.h"
 #include "common/number_rule.h"
@@ -66,27 +66,6 @@ LinkFileReading Failed(LinkFileReading reading, std::string_view stage) {
   return reading;
 }
 
-std::uint64_t RecordOffset(std::size_t record) {
-  return (record - 1) * kRecordSize;
-}
-
-// Every byte of a record file; a missing file is created, empty.
-platform::FileResult<Text> ReadWholeRecordFile(platform::FileSystem& files, const Text& fileName) {
-  auto opened = files.OpenRecordFile(fileName);
-  if (!opened.ok()) return {{}, opened.error};
-  const platform::FileResult<std::uint64_t> size = opened.value->Size();
-  if (!size.ok()) return {{}, size.error};
-  return opened.value->Read(0, static_cast<std::size_t>(size.value));
-}
-
-// Puts `text` as record `record` (from 1) into a file's bytes, growing them
-// with zero bytes when the file was shorter.
-void PutRecord(Text& bytes, std::size_t record, std::string_view text) {
-  const auto offset = static_cast<std::size_t>(RecordOffset(record));
-  if (bytes.size() < offset + kRecordSize) bytes.resize(offset + kRecordSize, '\0');
-  bytes.replace(offset, kRecordSize, AsRecord(text));
-}
-
 }  // namespace
 
 std::optional<FieldMap> SplitFieldMap(std::string_view map) {
@@ -101,10 +80,17 @@ std::optional<FieldMap> SplitFieldMap(std::string_view map) {
 }
 
 LinkFileReading ReadLinkFile(platform::FileSystem& files, int node) {
+  return ReadLinkFile(files, LinkFileName(node));
+}
+
+LinkFileReading ReadLinkFile(platform::FileSystem& files, const Text& fileName) {
   LinkFileReading reading;
-  // 1. Open the node's link file.
-  const platform::FileResult<std::vector<Text>> fileLines = files.ReadTextLines(LinkFileName(node));
-  if (!fileLines.ok()) return Failed(std::move(reading), kStageOpen);
+  // 1. Open the link file.
+  const platform::FileResult<std::vector<Text>> fileLines = files.ReadTextLines(fileName);
+  if (!fileLines.ok()) {
+    reading.openError = fileLines.error;
+    return Failed(std::move(reading), kStageOpen);
+  }
   // 2. Read its twelve lines, convert lines 12, 11 and 9, split lines 2 to 6.
   if (!TakeLinesAndMaps(fileLines.value, reading)) return Failed(std::move(reading), kStageLines);
   // 3. Take the modem setup from line 7 and the IRQ from line 8.
@@ -130,34 +116,4 @@ platform::FileError WriteLinkFile(platform::FileSystem& files, const Text& fileN
   Text bytes;
   for (const Text& line : lines) bytes += line + "\r\n";
   return files.ReplaceFile(fileName, bytes);
-}
-
-platform::FileResult<std::vector<Text>> ReadMainRecords(platform::FileSystem& files,
-                                                        const Text& fileName, int count) {
-  auto opened = files.OpenRecordFile(fileName);
-  if (!opened.ok()) return {{}, opened.error};
-  std::vector<Text> records;
-  for (int record = 1; record <= count; ++record) {
-    const platform::FileResult<std::string> bytes =
-        opened.value->Read(RecordOffset(static_cast<std::size_t>(record)), kRecordSize);
-    if (!bytes.ok()) return {{}, bytes.error};
-    records.push_back(TrimTrailingBlanks(bytes.value));
-  }
-  return {records};
-}
-
-platform::FileError WriteMainRecords(platform::FileSystem& files, const Text& fileName,
-                                     const std::vector<Text>& records) {
-  // The new file is built whole from the old one with the records patched in,
-  // and then replaces it, so an interrupted write leaves one or the other.
-  platform::FileResult<Text> bytes = ReadWholeRecordFile(files, fileName);
-  if (!bytes.ok()) return bytes.error;
-  for (std::size_t i = 0; i < records.size(); ++i) PutRecord(bytes.value, i + 1, records[i]);
-  return files.ReplaceFile(fileName, bytes.value);
-}
-
-Text AsRecord(std::string_view text) {
-  Text record(text.substr(0, kRecordSize));
-  record.resize(kRecordSize, ' ');
-  return record;
 }

@@ -1,17 +1,15 @@
 // The link file (twelve lines: the drop file, five field maps, six serial
-// settings) and the main configuration file (80-byte records).
+// settings).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "common/text.h"
 #include "platform/files.h"
 
 inline constexpr int kLinkFileLines = 12;
-inline constexpr std::size_t kRecordSize = 80;
 inline constexpr int kFieldMapLines = 5;  // lines 2 to 6
 
 using LinkFile = std::array<Text, kLinkFileLines>;  // lines 1 to 12 as [0] to [11]
@@ -45,12 +43,16 @@ struct LinkFileReading {
   std::array<FieldMap, kFieldMapLines> maps;
   // The stage message of the step that failed; nothing when all went well.
   std::optional<Text> failedStage;
+  // Why the file could not be opened, when that was the step that failed.
+  platform::FileError openError = platform::FileError::kNone;
 };
 
 // Reads a node's link file as the door does, with the stage messages "Unknown"
 // (opening it), "Not all 10 lines in LINKTO" (its twelve lines and lines 9, 11
 // and 12) and "L:2" (lines 7 and 8).
 LinkFileReading ReadLinkFile(platform::FileSystem& files, int node);
+// The same reading of the link file `fileName`.
+LinkFileReading ReadLinkFile(platform::FileSystem& files, const Text& fileName);
 
 // The setup utility's reading: twelve items, one a line, leading blanks
 // removed. A value holding a comma or a double quote stays one item, so that a
@@ -61,16 +63,3 @@ platform::FileResult<LinkFile> ReadLinkItems(platform::FileSystem& files, const 
 // Replaces the file with the twelve texts, each followed by CR LF.
 platform::FileError WriteLinkFile(platform::FileSystem& files, const Text& fileName,
                                   const LinkFile& lines);
-
-// Records 1 to `count` of a main configuration file, trailing blanks removed;
-// a missing file is created, empty, and what the file lacks reads as zero bytes.
-platform::FileResult<std::vector<Text>> ReadMainRecords(platform::FileSystem& files,
-                                                        const Text& fileName, int count = 5);
-
-// Writes text i as record i (cut at 80 bytes or filled with blanks), keeping
-// every record not written; a missing file is created.
-platform::FileError WriteMainRecords(platform::FileSystem& files, const Text& fileName,
-                                     const std::vector<Text>& records);
-
-// A text as one 80-byte record: cut after 80 bytes or filled with blanks.
-Text AsRecord(std::string_view text);

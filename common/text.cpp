@@ -1,6 +1,8 @@
 // The byte edits on code page 437 texts that both programs make.
 #include "common/text.h"
 
+#include <algorithm>
+
 Text TrimTrailingBlanks(std::string_view text) {
   const std::size_t last = text.find_last_not_of(' ');
   if (last == std::string_view::npos) return {};
@@ -23,4 +25,20 @@ Text UpperCase(std::string_view text) {
     if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
   }
   return upper;
+}
+
+Text FitText(std::string_view text, int width) {
+  const std::size_t length = static_cast<std::size_t>(std::max(width, 0));
+  Text fitted(text.substr(0, length));
+  fitted.resize(length, ' ');
+  return fitted;
+}
+
+Text PrintableBytes(std::string_view text) {
+  constexpr char kDelete = '\x7f';
+  Text printable;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x20 && c != kDelete) printable.push_back(c);
+  }
+  return printable;
 }

@@ -14,3 +14,8 @@ Text TrimLeadingBlanks(std::string_view text);
 Text TrimBlanks(std::string_view text);
 // Turns the letters a to z into A to Z; every other byte stays.
 Text UpperCase(std::string_view text);
+// The first `width` bytes of `text`, filled with blanks to exactly `width`.
+Text FitText(std::string_view text, int width);
+// The bytes of `text` that may stand on the wall: those from 20h on, except
+// DEL (7Fh).
+Text PrintableBytes(std::string_view text);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/text.h"
+#include "door/command_line.h"
 #include "door/serial/serial_port.h"
 #include "platform/host.h"
 
@@ -41,4 +42,6 @@ struct Door {
   DoorState state{};
   platform::Host& host;
   serial::SerialPort port;
+  DoorOptions options;    // what the command line asked for beside the node
+  Text currentDirectory;  // where the node's files are looked for
 };

@@ -4,10 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include "common/drop_file_formats.h"
 #include "common/link_file.h"
+#include "common/node_files.h"
 #include "common/number_rule.h"
+#include "common/text.h"
 #include "door/run_end.h"
-#include "door/terminal/input.h"
 
 namespace {
 
@@ -58,6 +60,62 @@ class DropFileReader {
 
 enum MapIndex { kNameMap, kPortMap, kMinutesMap, kGraphicsMap, kSpeedMap };
 
+// DOOR32.SYS line 1: the comm type of a caller on telnet.
+constexpr std::int32_t kCommTelnet = 2;
+
+// The file name of a location, without its directory (a slash, a backslash
+// or a drive's colon ends the directory).
+std::string_view FileNamePart(std::string_view location) {
+  const std::size_t cut = location.find_last_of("/\\:");
+  return cut == std::string_view::npos ? location : location.substr(cut + 1);
+}
+
+// A DOOR32.SYS names a telnet caller's socket: comm type 2 on line 1, the
+// socket's number on line 2. The port then goes to that socket, or to the
+// BBS's connection when the number names none (such as -1).
+void TakeCallerSocket(Door& door, DropFileReader& drop) {
+  if (UpperCase(FileNamePart(drop.location())).find("DOOR32") == Text::npos) return;
+  drop.Open();
+  Text commType;
+  Text handle;
+  drop.ReadLine(commType);
+  drop.ReadLine(handle);
+  if (ToInteger32(commType).value_or(0) != kCommTelnet) return;
+  door.port.UseCallerSocket(ToInteger32(handle).value_or(-1));
+}
+
+// The node's link file. With a drop file on the command line, one set of
+// files may serve every node: a node without its own link file uses node 0's.
+// A link file that cannot be opened ends the door with its stage message and
+// a second line naming the files looked for and where.
+LinkFileReading ReadNodeLinkFile(Door& door) {
+  platform::FileSystem& files = door.host.files;
+  const int node = door.state.nodeNumber;
+  Text looked = LinkFileName(node);
+  LinkFileReading link = ReadLinkFile(files, looked);
+  if (link.openError == platform::FileError::kFileNotFound && door.options.dropFile && node != 0) {
+    link = ReadLinkFile(files, LinkFileName(0));
+    looked += " and " + LinkFileName(0);
+  }
+  if (!link.failedStage) return link;
+  if (link.openError == platform::FileError::kNone) StopWithMessage(door, *link.failedStage);
+  platform::Console& console = door.host.console;
+  console.PrintLine(*link.failedStage);
+  if (!console.Displayed()) door.host.process.ReportLine(*link.failedStage);
+  StopWithMessage(door, "Looked for " + looked + " in " + door.currentDirectory + " (" +
+                            Text(platform::Describe(link.openError)) + ")");
+}
+
+// The field maps of a drop file named on the command line follow from its
+// name; a name that holds no format's key keeps the link file's maps.
+void TakeMapsFromName(std::string_view location, std::array<FieldMap, kFieldMapLines>& maps) {
+  const DropFileFormat* format = FormatForDropFileName(FileNamePart(location));
+  if (!format) return;
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    maps[i] = SplitFieldMap(format->fieldMaps[i]).value_or(FieldMap{});
+  }
+}
+
 void TakeLinkSettings(DoorState& s, const LinkSettings& link) {
   s.parity = link.parity;
   s.dataBits = link.dataBits;
@@ -82,13 +140,14 @@ std::int32_t NormaliseSpeed(std::int32_t portSpeed) {
 void ReadCallerInfo(Door& door) {
   DoorState& s = door.state;
   // 1. The link file, with its own stage messages.
-  const LinkFileReading link = ReadLinkFile(door.host.files, s.nodeNumber);
-  if (link.failedStage) StopWithMessage(door, *link.failedStage);
+  const LinkFileReading link = ReadNodeLinkFile(door);
   TakeLinkSettings(s, link.settings);
-  const auto& maps = link.maps;
+  auto maps = link.maps;
+  const Text location = door.options.dropFile.value_or(link.lines[0]);
+  if (door.options.dropFile) TakeMapsFromName(location, maps);
 
   // 2. The first opening of the drop file.
-  DropFileReader drop(door, link.lines[0]);
+  DropFileReader drop(door, location);
   drop.SetStage("Where's " + drop.location() + " Door file?");
   drop.Open();
   // 3. One message for all the remaining steps.
@@ -130,7 +189,9 @@ void ReadCallerInfo(Door& door) {
   // goes into the shared wall, and an escape sequence there would act on
   // every later caller's terminal.
   s.callerName = TrimBlanks(PrintableBytes(s.callerName));
-  // 11. The port; 12. from now on the carrier checks are armed.
+  // 11. The port, on the caller's socket when the drop file names one; 12.
+  // from now on the carrier checks are armed.
+  TakeCallerSocket(door, drop);
   OpenCallerPort(door);
   s.remotePort = s.comPort;
 }

@@ -1,16 +1,32 @@
 // NATTER: the door, started by the BBS for one caller on one node.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/command_line.h"
 #include "door/door.h"
 #include "door/startup.h"
-#if defined(_WIN32)
-#include "platform/windows/windows_host.h"
-using NativeHost = platform::windows::WindowsHost;
-#else
-#include "platform/posix/posix_host.h"
-using NativeHost = platform::posix::PosixHost;
-#endif
+#include "platform/make_host.h"
 
 int main(int argc, char** argv) {
-  NativeHost native(24);
-  Door door(native.host());
-  RunDoor(door, JoinArguments(argc, argv));
+  // The options; --help, --version and a faulty option answer and end
+  // before anything is opened.
+  DoorOptions options = ParseDoorOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "NATTER: %s\n", options.error.c_str());
+    return 1;
+  }
+  if (options.help || options.version) {
+    const std::string answer = options.help ? std::string(HelpText()) : VersionLine() + "\n";
+    std::fputs(answer.c_str(), stdout);
+    return 0;
+  }
+  // The visit, on the node the rest of the command line names.
+  const auto binding = platform::MakeHost({.textArea = 24});
+  Door door(binding->host());
+  std::error_code unknown;
+  door.currentDirectory = std::filesystem::current_path(unknown).string();
+  door.options = std::move(options);
+  RunDoor(door, door.options.commandLine);
 }

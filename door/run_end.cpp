@@ -7,14 +7,14 @@
 void OpenCallerPort(Door& door) {
   DoorState& s = door.state;
   // 1. Open the port with the node's settings; port 0 opens nothing.
+  if (door.options.utf8) door.port.SpeakUtf8();
   std::string deviceError;
   door.port.OpenPort(s.comPort, s.portIrq, s.dataBits, s.parity, s.stopBits, s.portSpeed,
                      s.flowControl, s.useFossil, deviceError);
 
   // The sysop's terminal is standard output unless the caller is on the BBS's
   // connection there: only then does the local side stay dark.
-  const bool callerOnConnection = s.comPort > 0 && s.useFossil != 0;
-  if (!callerOnConnection) {
+  if (!door.port.OnConnection()) {
     door.host.console.StartDisplay();
     door.host.keyboard.Start();
   }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "common/link_file.h"
+#include "common/main_config.h"
 #include "common/node_files.h"
 #include "common/number_rule.h"
 #include "door/drop_file.h"
@@ -59,7 +59,14 @@ std::optional<std::int16_t> NodeFromCommandLine(std::string_view commandLine) {
 }
 
 void ReadMainConfiguration(Door& door) {
-  auto records = ReadMainRecords(door.host.files, MainConfigFileName(door.state.nodeNumber), 1);
+  // With a drop file on the command line, a node without its own main
+  // configuration file uses node 0's (reading a missing one would create it).
+  Text fileName = MainConfigFileName(door.state.nodeNumber);
+  if (door.options.dropFile && door.state.nodeNumber != 0 &&
+      door.host.files.ReadTextLines(fileName).error == platform::FileError::kFileNotFound) {
+    fileName = MainConfigFileName(0);
+  }
+  auto records = ReadMainRecords(door.host.files, fileName, 1);
   if (!records.ok()) StopOnFileError(door, records.error);
   door.state.doorDirectory = records.value.front();
 }

@@ -3,11 +3,11 @@
 #include <array>
 #include <utility>
 
-#include "common/link_file.h"
+#include "common/main_config.h"
+#include "common/text.h"
 #include "door/run_end.h"
 #include "door/terminal/colour_output.h"
 #include "door/terminal/input.h"
-#include "door/terminal/status_line.h"
 
 namespace {
 

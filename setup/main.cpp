@@ -1,17 +1,11 @@
 // nattersetup: the sysop's utility that writes the node configuration files.
+#include "platform/make_host.h"
 #include "setup/main_menu.h"
-#if defined(_WIN32)
-#include "platform/windows/windows_host.h"
-using NativeHost = platform::windows::WindowsHost;
-#else
-#include "platform/posix/posix_host.h"
-using NativeHost = platform::posix::PosixHost;
-#endif
 
 int main() {
   // 1. The real host, its console using all 25 rows.
-  NativeHost native(25);
-  platform::Host& host = native.host();
+  const auto binding = platform::MakeHost({.textArea = 25});
+  platform::Host& host = binding->host();
   // 2. The sysop's screen and keyboard.
   host.console.SetTextArea(25);
   host.console.StartDisplay();

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "common/link_file.h"
+#include "common/main_config.h"
 #include "common/node_files.h"
 #include "setup/link_file_menu.h"
 #include "setup/screen_routines.h"

@@ -8,10 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/drop_file_formats.h"
 #include "common/link_file.h"
+#include "common/main_config.h"
 #include "common/node_files.h"
 #include "common/number_rule.h"
-#include "setup/link_file_menu.h"
 #include "setup/screen_routines.h"
 
 namespace {
@@ -98,10 +99,6 @@ constexpr std::array<std::pair<std::string_view, int>, 8> kLegend{{
     {"Q ", 15},
     {"= Quit/Abort", 10},
 }};
-
-// The name keys in the order they are tried: CALLINFO, CHAIN.TXT, DOOR.SYS,
-// DORINFO, DOOR32.
-constexpr std::array<std::size_t, 5> kKeyOrder{0, 1, 3, 2, 4};
 
 Text& HeldText(NodeEditor& editor, const Option& option) {
   switch (option.held) {
@@ -344,10 +341,7 @@ void EditNodeConfiguration(Setup& setup) {
 }
 
 void ApplyDropFileDefaults(FieldMaps& fieldMaps, std::string_view dropFileName) {
-  const Text name = UpperCase(dropFileName);
-  for (std::size_t index : kKeyOrder) {
-    const DropFileFormat& format = kDropFileFormats[index];
-    if (name.find(format.nameKey) == Text::npos) continue;
-    for (std::size_t i = 0; i < fieldMaps.size(); ++i) fieldMaps[i] = format.fieldMaps[i];
-  }
+  const DropFileFormat* format = FormatForDropFileName(dropFileName);
+  if (!format) return;
+  for (std::size_t i = 0; i < fieldMaps.size(); ++i) fieldMaps[i] = format->fieldMaps[i];
 }

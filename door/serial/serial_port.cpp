@@ -18,9 +18,14 @@ bool IsFossilRate(std::int32_t speed) {
 void SerialPort::OpenPort(int port, std::int16_t& irq, int dataBits, int parity, int stopBits,
                           std::int32_t speed, int flowControl, int useFossil, std::string& error) {
   if (port <= 0) return;
+  if (callerSocket_) {
+    OpenCallerSocket(irq, useFossil);
+    return;
+  }
   if (useFossil != 0) {
     // The BBS lends its connection as a FOSSIL driver lent the port: the
     // driver answers with its signature when it took the line.
+    onConnection_ = true;
     if (!IsFossilRate(speed)) {
       irq = 0;
       return;
@@ -35,6 +40,19 @@ void SerialPort::OpenPort(int port, std::int16_t& irq, int dataBits, int parity,
   lost_ = line_ == nullptr;
 }
 
+// A telnet caller is never on a COM port: the socket, or else the BBS's
+// connection on standard input and output, whatever the FOSSIL flag and the
+// speed say. The line speed is the BBS's business on both.
+void SerialPort::OpenCallerSocket(std::int16_t& irq, int useFossil) {
+  line_ = lines_.OpenSocket(*callerSocket_);
+  if (!line_) {
+    onConnection_ = true;
+    line_ = lines_.OpenConnection();
+  }
+  lost_ = line_ == nullptr;
+  if (useFossil != 0) irq = line_ ? kFossilSignature : 0;
+}
+
 void SerialPort::ClosePort() {
   if (line_) line_->Restore();
   line_.reset();
@@ -47,20 +65,42 @@ bool SerialPort::CarrierLost() {
 
 bool SerialPort::CharsWaiting() {
   if (!line_ || CarrierLost()) return false;
-  return line_->HasInput();
+  if (!utf8_) return line_->HasInput();
+  // Only whole characters wait; the bytes of one begun stay in the decoder
+  // until the rest arrives.
+  while (nextTyped_ == typed_.size() && line_->HasInput()) {
+    const int byte = line_->ReadByte();
+    if (byte < 0) break;
+    typed_.erase(0, nextTyped_);
+    nextTyped_ = 0;
+    decoder_.Feed(static_cast<std::uint8_t>(byte), typed_);
+  }
+  return nextTyped_ < typed_.size();
 }
 
 std::uint8_t SerialPort::ReadChar() {
   if (!line_) return 0;
+  if (utf8_) {
+    if (!CharsWaiting()) return 0;
+    return static_cast<std::uint8_t>(typed_[nextTyped_++]);
+  }
   const int byte = line_->ReadByte();
   return byte < 0 ? 0 : static_cast<std::uint8_t>(byte);
 }
 
 void SerialPort::SendString(std::string_view bytes) {
-  if (line_) line_->Send(bytes);
+  if (!line_) return;
+  if (utf8_) {
+    line_->Send(Cp437ToCallerUtf8(bytes));
+  } else {
+    line_->Send(bytes);
+  }
 }
 
 void SerialPort::PurgeInput() {
+  typed_.clear();
+  nextTyped_ = 0;
+  decoder_.Reset();
   if (line_) line_->Purge();
 }
 

@@ -5,18 +5,28 @@
 // whichever it picked:
 //   - port 0: inert. Nothing is opened or sent, nothing waits, the carrier is
 //     never lost.
+//   - a caller's socket named by the drop file (a telnet caller of a
+//     DOOR32.SYS): that socket; when the handle is not an open socket, the
+//     BBS's connection on standard input and output instead. Either "answers"
+//     1954h to a FOSSIL request when it is there.
 //   - use-FOSSIL flag not 0: the BBS's own connection (the caller on standard
 //     input and output). It "answers" 1954h when the connection is there.
 //   - use-FOSSIL flag 0: the COM port as a host serial device.
 // No operation reports an error: a line that cannot be opened behaves as a
 // port without carrier, and the door's carrier checks end the visit.
+//
+// For a caller whose terminal speaks UTF-8 the port converts: what is sent
+// goes out as UTF-8 made from CP437, and what the caller types comes in as
+// CP437, a character of several bytes as one byte once it is whole.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/cp437.h"
 #include "platform/serial_line.h"
 
 namespace serial {
@@ -47,12 +57,28 @@ class SerialPort {
   // Discards received bytes not yet read.
   void PurgeInput();
 
+  // Before OpenPort: the drop file names the caller's telnet socket.
+  void UseCallerSocket(std::int64_t handle) { callerSocket_ = handle; }
+  // The caller's terminal speaks UTF-8 instead of CP437.
+  void SpeakUtf8() { utf8_ = true; }
+
   bool IsOpen() const { return line_ != nullptr; }
+  // True when the caller is on the BBS's connection (standard input and
+  // output), which is then not the sysop's terminal.
+  bool OnConnection() const { return onConnection_; }
 
  private:
+  void OpenCallerSocket(std::int16_t& irq, int useFossil);
+
   platform::SerialLines& lines_;
   std::unique_ptr<platform::SerialLine> line_;
   bool lost_ = false;  // a line that could not be opened has no carrier
+  std::optional<std::int64_t> callerSocket_;
+  bool utf8_ = false;
+  Utf8ToCp437 decoder_;
+  std::string typed_;  // decoded and not yet read, from `nextTyped_` on
+  std::size_t nextTyped_ = 0;
+  bool onConnection_ = false;
 };
 
 }  // namespace serial

@@ -81,14 +81,6 @@ bool IsEnter(std::string_view unit) {
   return std::all_of(unit.begin() + 1, unit.end(), [](char c) { return c == '\n' || c == '\0'; });
 }
 
-Text PrintableBytes(std::string_view unit) {
-  Text printable;
-  for (char c : unit) {
-    if (static_cast<unsigned char>(c) >= 0x20 && c != kDelete) printable.push_back(c);
-  }
-  return printable;
-}
-
 void DrawInputField(Door& door, int width) {
   const std::size_t columns = static_cast<std::size_t>(std::max(width, 0));
   // 1. Bright white on red.

@@ -21,9 +21,7 @@ Text InputLine(Door& door, std::int16_t maxLength);
 Text GetKey(Door& door);
 
 // What the line editor makes of the input units it reads (pure, for tests):
-// DEL (7Fh) is a backspace as BS is, a CR followed only by LF or NUL bytes is
-// Enter, and the bytes a unit may put on the wall are those from 20h on
-// except DEL.
+// DEL (7Fh) is a backspace as BS is, and a CR followed only by LF or NUL bytes
+// is Enter. The bytes a unit may put on the wall are PrintableBytes's.
 bool IsErase(unsigned char byte);
 bool IsEnter(std::string_view unit);
-Text PrintableBytes(std::string_view unit);

@@ -52,15 +52,6 @@ void DrawStatusLine(Door& door) {
 
 }  // namespace
 
-Text FitText(std::string_view text, int width) {
-  const std::size_t length = static_cast<std::size_t>(std::max(width, 0));
-  // 1. The first `width` bytes ...
-  Text fitted(text.substr(0, length));
-  // 2. ... filled with blanks.
-  fitted.resize(length, ' ');
-  return fitted;
-}
-
 Text StripColourCodes(std::string_view text) {
   // 1. A working copy with one blank appended.
   Text copy = Text(text) + ' ';

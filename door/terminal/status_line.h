@@ -4,8 +4,6 @@
 #include "common/text.h"
 #include "door/door.h"
 
-// The first `width` bytes of `text`, filled with blanks to exactly `width`.
-Text FitText(std::string_view text, int width);
 // Removes each back-quote with the byte after it and every asterisk, keeping
 // the blank that the rule appends (see the body for the exact marks).
 Text StripColourCodes(std::string_view text);

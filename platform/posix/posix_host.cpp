@@ -71,3 +71,11 @@ PosixHost::~PosixHost() {
 Host& PosixHost::host() { return parts_->host; }
 
 }  // namespace platform::posix
+
+namespace platform {
+
+std::unique_ptr<HostBinding> MakeHost(const HostOptions& options) {
+  return std::make_unique<posix::PosixHost>(options.textArea);
+}
+
+}  // namespace platform

@@ -5,20 +5,20 @@
 
 #include <memory>
 
-#include "platform/host.h"
+#include "platform/make_host.h"
 
 namespace platform::posix {
 
-class PosixHost {
+class PosixHost final : public HostBinding {
  public:
   // `textArea` is the number of rows that the console scrolls and clears (24
   // for the door, whose row 25 is the status line; 25 for the setup utility).
   explicit PosixHost(int textArea);
-  ~PosixHost();
+  ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
-  Host& host();
+  Host& host() override;
 
  private:
   struct Parts;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/posix/cp437.h"
+#include "common/cp437.h"
 
 namespace platform::posix {
 

@@ -61,7 +61,10 @@ bool DescriptorLine::HasInput() {
   if (next_ < buffer_.size()) return true;
   if (lost_) return false;
   const short ready = PollNow(readFd_, POLLIN);
-  if (ready & POLLIN) return Fill();
+  if (ready & POLLIN) {
+    Fill();
+    return next_ < buffer_.size();
+  }
   if (ready & kGone) lost_ = true;
   return false;
 }
@@ -71,15 +74,28 @@ int DescriptorLine::ReadByte() {
   return static_cast<unsigned char>(buffer_[next_++]);
 }
 
+ssize_t DescriptorLine::ReadSome(char* bytes, std::size_t size) {
+  return read(readFd_, bytes, size);
+}
+
+ssize_t DescriptorLine::WriteSome(const char* bytes, std::size_t size) {
+  return write(writeFd_, bytes, size);
+}
+
+void DescriptorLine::Received(std::string_view bytes, std::string& buffer) {
+  buffer.append(bytes);
+}
+
 // Reads what the descriptor has now; only called when poll() said readable,
-// so the read returns at once even on a shared blocking descriptor.
+// so the read returns at once even on a shared blocking descriptor. True when
+// the read brought bytes, even when none of them were data.
 bool DescriptorLine::Fill() {
   char chunk[kReadChunk];
-  const ssize_t count = read(readFd_, chunk, sizeof chunk);
+  const ssize_t count = ReadSome(chunk, sizeof chunk);
   if (count > 0) {
     buffer_.erase(0, next_);
     next_ = 0;
-    buffer_.append(chunk, static_cast<std::size_t>(count));
+    Received(std::string_view(chunk, static_cast<std::size_t>(count)), buffer_);
     return true;
   }
   // End of input, or an error such as EIO from a closed pty: the caller left.
@@ -100,10 +116,10 @@ bool DescriptorLine::HungUp() {
 }
 
 bool DescriptorLine::LookForHangUp() {
-  const short ready = PollNow(readFd_, POLLIN);
+  const short ready = PollNow(readFd_, static_cast<short>(POLLIN | hangUpEvents_));
   if (ready & POLLNVAL) {
     lost_ = true;
-  } else if (ready & (POLLHUP | POLLERR)) {
+  } else if (ready & (POLLHUP | POLLERR | hangUpEvents_)) {
     // Bytes the caller sent before leaving are kept; once none are left the
     // read finds the end and the carrier is lost.
     if (ready & POLLIN) {
@@ -121,7 +137,7 @@ bool DescriptorLine::Send(std::string_view bytes) {
     if (CarrierLost() || StopSignalled() || HangUpSignalled()) return false;
     if (MonotonicNow() - lastProgress >= stalledSendLimit_) lost_ = true;
     if (!WaitWritable()) continue;
-    const ssize_t count = write(writeFd_, bytes.data(), std::min(bytes.size(), kWriteChunk));
+    const ssize_t count = WriteSome(bytes.data(), std::min(bytes.size(), kWriteChunk));
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
       lastProgress = MonotonicNow();

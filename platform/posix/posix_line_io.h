@@ -6,6 +6,8 @@
 // side, or a hang-up reported by poll() all count as the caller being gone.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,7 +26,8 @@ class DescriptorLine : public SerialLine {
   DescriptorLine& operator=(const DescriptorLine&) = delete;
 
   // Bytes already read and kept, or what the descriptor has now (read at once
-  // into the buffer). A read of nothing or an error marks the carrier lost.
+  // into the buffer). A read of nothing (end of input) or an error marks the
+  // carrier lost.
   bool HasInput() override;
   int ReadByte() override;
   // Writes in small pieces, each after poll() said the descriptor takes
@@ -49,6 +52,16 @@ class DescriptorLine : public SerialLine {
   // every byte it shows, and the line is looked at only that often.
   bool DueForLook();
   int ReadFd() const { return readFd_; }
+  // The one read and the one write of the line, each called only after
+  // poll() said it can go ahead; a line on a socket reads and writes with
+  // flags of its own.
+  virtual ssize_t ReadSome(char* bytes, std::size_t size);
+  virtual ssize_t WriteSome(const char* bytes, std::size_t size);
+  // Keeps what a read brought in `buffer`; a line that speaks a protocol
+  // keeps only the data.
+  virtual void Received(std::string_view bytes, std::string& buffer);
+  // Events beside POLLIN that mean the caller is gone on this line.
+  void AlsoHangUpOn(short events) { hangUpEvents_ = events; }
 
  private:
   bool Fill();
@@ -62,6 +75,7 @@ class DescriptorLine : public SerialLine {
   bool lost_ = false;
   double lastLook_ = -1;  // monotonic seconds of the last look at the line
   double stalledSendLimit_;
+  short hangUpEvents_ = 0;
 };
 
 }  // namespace platform::posix

@@ -5,6 +5,7 @@
 
 #include "platform/posix/posix_line_connection.h"
 #include "platform/posix/posix_line_device.h"
+#include "platform/posix/posix_line_socket.h"
 
 namespace platform::posix {
 
@@ -27,8 +28,8 @@ std::unique_ptr<SerialLine> PosixLines::OpenConnection() {
   return OpenConnectionOn(registry_, STDIN_FILENO, STDOUT_FILENO);
 }
 
-std::unique_ptr<SerialLine> PosixLines::OpenSocket(std::int64_t) {
-  return nullptr;
+std::unique_ptr<SerialLine> PosixLines::OpenSocket(std::int64_t handle) {
+  return OpenSocketLine(registry_, handle);
 }
 
 // The IRQ of a DOS port has no meaning on the host and never reaches here.

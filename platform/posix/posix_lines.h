@@ -1,7 +1,9 @@
 // The caller's connection on a POSIX host: the BBS's connection on standard
-// input and output, or a serial device for a COM port.
+// input and output, a socket inherited from the BBS, or a serial device for a
+// COM port.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,7 +21,7 @@ class PosixLines : public SerialLines {
   // when this object was made.
   // A terminal device is put in raw mode for the visit.
   std::unique_ptr<SerialLine> OpenConnection() override;
-  // Not yet bound on this host: no handle is taken as a socket.
+  // The caller on inherited socket `handle`, telnet on it.
   std::unique_ptr<SerialLine> OpenSocket(std::int64_t handle) override;
   // "COMn" in the current directory when there is one, else /dev/ttyS(n-1).
   std::unique_ptr<SerialLine> OpenDevice(int port, const LineSettings& settings,

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/posix/cp437.h"
+#include "common/cp437.h"
 
 namespace platform::posix {
 

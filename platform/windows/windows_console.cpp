@@ -6,7 +6,7 @@
 #include <array>
 #include <atomic>
 
-#include "platform/posix/cp437.h"
+#include "common/cp437.h"
 #include "platform/windows/windows_keys.h"
 
 namespace platform::windows {
@@ -34,7 +34,7 @@ WORD Attribute(const Cell& cell) {
 
 CHAR_INFO CellInfo(const Cell& cell) {
   CHAR_INFO info{};
-  const char32_t glyph = cell.character == 0 ? U' ' : posix::Cp437Glyph(cell.character);
+  const char32_t glyph = cell.character == 0 ? U' ' : Cp437Glyph(cell.character);
   info.Char.UnicodeChar = static_cast<WCHAR>(glyph);
   info.Attributes = Attribute(cell);
   return info;

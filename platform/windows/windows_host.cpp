@@ -53,3 +53,11 @@ WindowsHost::~WindowsHost() {
 Host& WindowsHost::host() { return parts_->host; }
 
 }  // namespace platform::windows
+
+namespace platform {
+
+std::unique_ptr<HostBinding> MakeHost(const HostOptions& options) {
+  return std::make_unique<windows::WindowsHost>(options.textArea);
+}
+
+}  // namespace platform

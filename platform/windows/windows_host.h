@@ -5,20 +5,20 @@
 
 #include <memory>
 
-#include "platform/host.h"
+#include "platform/make_host.h"
 
 namespace platform::windows {
 
-class WindowsHost {
+class WindowsHost final : public HostBinding {
  public:
   // `textArea` is the number of rows that the console scrolls and clears (24
   // for the door, whose row 25 is the status line; 25 for the setup utility).
   explicit WindowsHost(int textArea);
-  ~WindowsHost();
+  ~WindowsHost() override;
   WindowsHost(const WindowsHost&) = delete;
   WindowsHost& operator=(const WindowsHost&) = delete;
 
-  Host& host();
+  Host& host() override;
 
  private:
   struct Parts;

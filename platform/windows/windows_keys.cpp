@@ -4,7 +4,8 @@
 
 #include <optional>
 
-#include "platform/posix/cp437.h"
+#include "common/cp437.h"
+
 
 namespace platform::windows {
 
@@ -39,7 +40,7 @@ std::string CharacterKey(char16_t character) {
   if (character == 0x7F) return Ordinary(8);  // a terminal's Backspace
   if (character < 0x20) return Ordinary(character);
   if (character >= 0xD800 && character <= 0xDFFF) return {};  // half of a pair: no PC key
-  const std::optional<std::uint8_t> byte = posix::Cp437FromUnicode(character);
+  const std::optional<std::uint8_t> byte = Cp437FromUnicode(character);
   return byte ? Ordinary(*byte) : std::string{};
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/link_file.h"
+#include "common/main_config.h"
 #include "tests/fakes/fake_host.h"
 
 namespace {

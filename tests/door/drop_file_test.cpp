@@ -79,8 +79,13 @@ TEST(ReadCallerInfo, EachFailedStepEndsWithItsStageMessage) {
     DoorFixture f;
     c.breakIt(f.fake.files);
     EXPECT_EQ(Read(f), 0);
-    ASSERT_EQ(f.fake.process.reported.size(), 1u);
+    // A missing link file is also named, with where it was looked for.
+    const bool named = std::string(c.message) == "Unknown";
+    ASSERT_EQ(f.fake.process.reported.size(), named ? 2u : 1u);
     EXPECT_EQ(f.fake.process.reported[0], c.message);
+    if (named) {
+      EXPECT_TRUE(f.fake.process.reported[1].starts_with("Looked for LINKTO.BBS in "));
+    }
     EXPECT_EQ(f.fake.console.RowText(1).substr(0, std::string(c.message).size()), c.message);
     EXPECT_EQ(f.fake.lines.connectionOpens + f.fake.lines.deviceOpens, 0);
   }

@@ -1,14 +1,14 @@
 #include "tests/e2e/cp437_utf8.h"
 
-#include "platform/posix/cp437.h"
+#include "common/cp437.h"
 
 namespace e2e {
 
-char32_t Cp437Glyph(unsigned char byte) { return platform::posix::Cp437Glyph(byte); }
+char32_t Cp437Glyph(unsigned char byte) { return ::Cp437Glyph(byte); }
 
 std::string Utf8(char32_t codePoint) {
   std::string out;
-  platform::posix::AppendUtf8(out, codePoint);
+  ::AppendUtf8(out, codePoint);
   return out;
 }
 

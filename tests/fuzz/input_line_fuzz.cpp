@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/text.h"
 #include "door/door.h"
 #include "door/terminal/input.h"
 #include "door/terminal/local_ansi.h"

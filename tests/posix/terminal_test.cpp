@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/posix/cp437.h"
+#include "common/cp437.h"
 #include "platform/posix/poll_registry.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_waiter.h"

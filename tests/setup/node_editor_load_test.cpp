@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "setup/link_file_menu.h"
+#include "common/drop_file_formats.h"
 #include "setup/node_editor.h"
 #include "tests/setup/node_editor_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "setup/link_file_menu.h"
+#include "common/drop_file_formats.h"
 #include "tests/setup/node_editor_fixture.h"
 
 namespace setuptest {

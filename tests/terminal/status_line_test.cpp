@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "tests/terminal/door_rig.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "tools/demo_bbs/cp437_utf8.h"
 
-#include "platform/posix/cp437.h"
+#include "common/cp437.h"
 
 namespace bbs {
 
 char32_t Cp437Glyph(unsigned char byte) {
-  return byte < 0x80 ? char32_t{byte} : platform::posix::Cp437Glyph(byte);
+  return byte < 0x80 ? char32_t{byte} : ::Cp437Glyph(byte);
 }
 
 std::string Cp437ToUtf8(std::string_view bytes) {
@@ -16,7 +16,7 @@ std::string Cp437ToUtf8(std::string_view bytes) {
     if (code < 0x80) {
       out += byte;
     } else {
-      platform::posix::AppendUtf8(out, Cp437Glyph(code));
+      ::AppendUtf8(out, Cp437Glyph(code));
     }
   }
   return out;

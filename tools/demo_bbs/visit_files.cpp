@@ -12,8 +12,10 @@
 #include <cstring>
 #include <vector>
 
+#include "common/drop_file_formats.h"
+#include "common/link_file.h"
+#include "common/main_config.h"
 #include "common/node_files.h"
-#include "setup/link_file_menu.h"
 
 namespace bbs {
 

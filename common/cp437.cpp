@@ -1,8 +1,6 @@
-#include "platform/posix/cp437.h"
+#include "common/cp437.h"
 
 #include <array>
-
-namespace platform::posix {
 
 namespace {
 
@@ -71,4 +69,43 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
   }
 }
 
-}  // namespace platform::posix
+std::string Cp437ToCallerUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char byte : bytes) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    if (code < 0x80) {
+      out += byte;
+    } else {
+      AppendUtf8(out, Cp437Glyph(code));
+    }
+  }
+  return out;
+}
+
+void Utf8ToCp437::Feed(std::uint8_t byte, std::string& out) {
+  if (remaining_ > 0 && (byte & 0xC0) == 0x80) {
+    codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
+    if (--remaining_ > 0) return;
+    // Overlong forms and surrogates are no characters.
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool valid = codePoint_ >= kLeast[length_] && codePoint_ <= 0x10FFFF &&
+                       (codePoint_ < 0xD800 || codePoint_ > 0xDFFF);
+    if (!valid) return;
+    if (const std::optional<std::uint8_t> cp437 = Cp437FromUnicode(codePoint_)) {
+      out += static_cast<char>(*cp437);
+    }
+    return;
+  }
+  // A new character: what was begun and not finished is dropped.
+  remaining_ = 0;
+  if (byte < 0x80) {
+    out += static_cast<char>(byte);
+  } else if ((byte & 0xE0) == 0xC0) {
+    Begin(byte & 0x1F, 2);
+  } else if ((byte & 0xF0) == 0xE0) {
+    Begin(byte & 0x0F, 3);
+  } else if ((byte & 0xF8) == 0xF0) {
+    Begin(byte & 0x07, 4);
+  }
+}

@@ -1,0 +1,59 @@
+// Reading and writing the main configuration file (80-byte records).
+#include "common/main_config.h"
+
+#include <cstdint>
+
+namespace {
+
+std::uint64_t RecordOffset(std::size_t record) {
+  return (record - 1) * kRecordSize;
+}
+
+// Every byte of a record file; a missing file is created, empty.
+platform::FileResult<Text> ReadWholeRecordFile(platform::FileSystem& files, const Text& fileName) {
+  auto opened = files.OpenRecordFile(fileName);
+  if (!opened.ok()) return {{}, opened.error};
+  const platform::FileResult<std::uint64_t> size = opened.value->Size();
+  if (!size.ok()) return {{}, size.error};
+  return opened.value->Read(0, static_cast<std::size_t>(size.value));
+}
+
+// Puts `text` as record `record` (from 1) into a file's bytes, growing them
+// with zero bytes when the file was shorter.
+void PutRecord(Text& bytes, std::size_t record, std::string_view text) {
+  const auto offset = static_cast<std::size_t>(RecordOffset(record));
+  if (bytes.size() < offset + kRecordSize) bytes.resize(offset + kRecordSize, '\0');
+  bytes.replace(offset, kRecordSize, AsRecord(text));
+}
+
+}  // namespace
+
+platform::FileResult<std::vector<Text>> ReadMainRecords(platform::FileSystem& files,
+                                                        const Text& fileName, int count) {
+  auto opened = files.OpenRecordFile(fileName);
+  if (!opened.ok()) return {{}, opened.error};
+  std::vector<Text> records;
+  for (int record = 1; record <= count; ++record) {
+    const platform::FileResult<std::string> bytes =
+        opened.value->Read(RecordOffset(static_cast<std::size_t>(record)), kRecordSize);
+    if (!bytes.ok()) return {{}, bytes.error};
+    records.push_back(TrimTrailingBlanks(bytes.value));
+  }
+  return {records};
+}
+
+platform::FileError WriteMainRecords(platform::FileSystem& files, const Text& fileName,
+                                     const std::vector<Text>& records) {
+  // The new file is built whole from the old one with the records patched in,
+  // and then replaces it, so an interrupted write leaves one or the other.
+  platform::FileResult<Text> bytes = ReadWholeRecordFile(files, fileName);
+  if (!bytes.ok()) return bytes.error;
+  for (std::size_t i = 0; i < records.size(); ++i) PutRecord(bytes.value, i + 1, records[i]);
+  return files.ReplaceFile(fileName, bytes.value);
+}
+
+Text AsRecord(std::string_view text) {
+  Text record(text.substr(0, kRecordSize));
+  record.resize(kRecordSize, ' ');
+  return record;
+}
