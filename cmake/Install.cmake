@@ -43,14 +43,17 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/docs/examples/CHAIN.TXT
   ${PROJECT_SOURCE_DIR}/docs/examples/DORINFO1.DEF
   ${PROJECT_SOURCE_DIR}/docs/examples/DOOR.SYS
+  ${PROJECT_SOURCE_DIR}/docs/examples/DOOR32.SYS
   ${PROJECT_SOURCE_DIR}/docs/examples/LINKTO.1
   ${PROJECT_SOURCE_DIR}/docs/examples/LINKTO.2
   ${PROJECT_SOURCE_DIR}/docs/examples/LINKTO.3
   ${PROJECT_SOURCE_DIR}/docs/examples/LINKTO.4
+  ${PROJECT_SOURCE_DIR}/docs/examples/LINKTO.5
   ${PROJECT_SOURCE_DIR}/docs/examples/SETUP.1
   ${PROJECT_SOURCE_DIR}/docs/examples/SETUP.2
   ${PROJECT_SOURCE_DIR}/docs/examples/SETUP.3
   ${PROJECT_SOURCE_DIR}/docs/examples/SETUP.4
+  ${PROJECT_SOURCE_DIR}/docs/examples/SETUP.5
   DESTINATION ${NATTER_SHARE_DIR}/examples)
 
 # The Debian package: `cpack -G DEB` in the build directory.

@@ -41,7 +41,7 @@ struct Door {
   explicit Door(platform::Host& h) : host(h), port(h.lines) {}
   DoorState state{};
   platform::Host& host;
-  serial::SerialPort port;
+  SerialPort port;
   DoorOptions options;    // what the command line asked for beside the node
   Text currentDirectory;  // where the node's files are looked for
 };

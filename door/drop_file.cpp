@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/drop_file_formats.h"
@@ -135,6 +136,28 @@ std::int32_t NormaliseSpeed(std::int32_t portSpeed) {
     if (portSpeed <= rate) return rate;
   }
   return 38400;
+}
+
+void OpenCallerPort(Door& door) {
+  DoorState& s = door.state;
+  // 1. Open the port with the node's settings; port 0 opens nothing.
+  if (door.options.utf8) door.port.SpeakUtf8();
+  std::string deviceError;
+  door.port.OpenPort(s.comPort, s.portIrq, s.dataBits, s.parity, s.stopBits, s.portSpeed,
+                     s.flowControl, s.useFossil, deviceError);
+
+  // The sysop's terminal is standard output unless the caller is on the BBS's
+  // connection there: only then does the local side stay dark.
+  if (!door.port.OnConnection()) {
+    door.host.console.StartDisplay();
+    door.host.keyboard.Start();
+  }
+  if (!deviceError.empty()) door.host.console.PrintLine(deviceError);
+
+  // 2. A FOSSIL connection that was asked for must have answered.
+  if (s.comPort > 0 && s.useFossil == 1 && s.portIrq != kFossilSignature) {
+    StopWithMessage(door, " SYSOP: Fossil was not initialized correctly.");
+  }
 }
 
 void ReadCallerInfo(Door& door) {

@@ -13,3 +13,8 @@ std::int32_t NormaliseSpeed(std::int32_t portSpeed);
 // Reads the link file and the drop file into the run state and opens the
 // caller's port. A failed step ends the door with its stage message.
 void ReadCallerInfo(Door& door);
+
+// Opens the serial port with the node's settings; stops the door when a FOSSIL
+// connection was asked for and did not answer. From here on the local screen
+// is shown when it is the sysop's.
+void OpenCallerPort(Door& door);

@@ -1,5 +1,5 @@
-// The ends of a visit: opening the caller's port, the one end-of-visit routine,
-// the stops that happen before a visit or beside it, and the idle watchdog.
+// The ends of a visit: the one end-of-visit routine, and the stops that happen
+// before a visit or beside it.
 #pragma once
 
 #include <string_view>
@@ -7,14 +7,14 @@
 #include "door/door.h"
 #include "platform/files.h"
 
-// Opens the serial port with the node's settings; stops the door when a FOSSIL
-// connection was asked for and did not answer. From here on the local screen
-// is shown when it is the sysop's.
-void OpenCallerPort(Door& door);
-
 // Releases the port when the caller is remote and the node asks for it, and
-// ends the program with exit status 0.
-[[noreturn]] void EndRun(Door& door);
+// ends the program with exit status 0. Inline, with the waiting operations,
+// so that door/terminal below ends a visit without linking the door library.
+[[noreturn]] inline void EndRun(Door& door) {
+  if (door.state.remotePort > 0 && door.state.releaseOnExit > 0) door.port.ClosePort();
+  door.host.console.Present();
+  door.host.process.Exit(0);
+}
 
 // Ends the program with one plain line on the local screen (and on standard
 // error when that screen is not shown): the usage, stage and FOSSIL messages.
@@ -23,17 +23,3 @@ void OpenCallerPort(Door& door);
 // Stops on a file failure that nothing catches: one line naming its kind, the
 // port released as EndRun releases it, exit status 1.
 [[noreturn]] void StopOnFileError(Door& door, platform::FileError error);
-
-// The idle watchdog: 120 seconds without input end the visit. Measured on the
-// monotonic clock, so that midnight or a change of the system time neither
-// ends a wait early nor lets it run without a limit.
-inline constexpr double kIdleLimitSeconds = 120;
-struct IdleClock {
-  double start = 0;  // monotonic seconds, rounded to the whole second
-};
-IdleClock StartIdleClock(Door& door);
-double IdleElapsed(Door& door, const IdleClock& clock);
-
-// Sleeps until input may be waiting or `seconds` pass, showing the local screen
-// first; ends the visit through EndRun when the host asks the program to stop.
-void WaitForInput(Door& door, double seconds);

@@ -1,7 +1,5 @@
 #include "door/startup.h"
 
-#include <cstdlib>
-
 #include "common/main_config.h"
 #include "common/node_files.h"
 #include "common/number_rule.h"
@@ -33,7 +31,6 @@ namespace {
   console.PrintLine("");
   console.Present();
   door.host.process.Exit(0);
-  std::abort();  // Exit does not return
 }
 
 }  // namespace

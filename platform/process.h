@@ -1,6 +1,7 @@
 // The end of the program, and its one plain line for the record.
 #pragma once
 
+#include <cstdlib>
 #include <string_view>
 
 namespace platform {
@@ -12,7 +13,17 @@ class Process {
   // BBS's log), when the local screen is not shown.
   virtual void ReportLine(std::string_view line) = 0;
   // Ends the program with `status`, the terminal restored. Never returns.
-  [[noreturn]] virtual void Exit(int status) = 0;
+  // GCC does not carry [[noreturn]] through a virtual call, so the callers
+  // reach the binding's End through this one call that says it; a binding
+  // whose End came back would be a fault, and stops the program here.
+  [[noreturn]] void Exit(int status) {
+    End(status);
+    std::abort();
+  }
+
+ protected:
+  // The binding's end of the program, which Exit calls.
+  [[noreturn]] virtual void End(int status) = 0;
 };
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 #include "setup/main_menu.h"
 
 #include <array>
-#include <cstdlib>
 #include <string_view>
 
 #include "setup/link_file_menu.h"
@@ -71,5 +70,4 @@ void RunSetup(platform::Host& host) {
   host.console.Clear();
   host.console.Present();
   host.process.Exit(0);
-  std::abort();  // Exit does not return
 }

@@ -138,7 +138,6 @@ platform::FileError NodeNameError(double value) {
   console.PrintLine("");
   console.Present();
   setup.host.process.Exit(0);
-  std::abort();  // Exit does not return
 }
 
 void DrawPage(NodeEditor& editor) {

@@ -219,5 +219,4 @@ void StopOnFileError(Setup& setup, platform::FileError error) {
   console.Present();
   if (!console.Displayed()) setup.host.process.ReportLine(message);
   setup.host.process.Exit(kFileErrorStatus);
-  std::abort();  // Exit does not return
 }

@@ -1,7 +1,5 @@
 #include "door/serial/serial_port.h"
 
-namespace serial {
-
 namespace {
 
 bool IsFossilRate(std::int32_t speed) {
@@ -103,5 +101,3 @@ void SerialPort::PurgeInput() {
   decoder_.Reset();
   if (line_) line_->Purge();
 }
-
-}  // namespace serial

@@ -29,8 +29,6 @@
 #include "common/cp437.h"
 #include "platform/serial_line.h"
 
-namespace serial {
-
 // What a FOSSIL driver answers when it took the port.
 inline constexpr std::int16_t kFossilSignature = 0x1954;
 
@@ -80,5 +78,3 @@ class SerialPort {
   std::size_t nextTyped_ = 0;
   bool onConnection_ = false;
 };
-
-}  // namespace serial

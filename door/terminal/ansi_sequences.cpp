@@ -1,23 +1,11 @@
 // Builds and sends the select-graphic-rendition and cursor-position sequences.
 #include "door/terminal/ansi_sequences.h"
 
-#include <array>
 #include <string>
 
-#include "door/run_end.h"
 #include "door/terminal/colour_output.h"
-
-namespace {
-
-// PC colour order (black, blue, green, cyan, red, magenta, brown, white) to the
-// ANSI colour digit of the same colour.
-constexpr std::array<int, 8> kAnsiDigit = {0, 4, 2, 6, 1, 5, 3, 7};
-
-bool RemoteCarrierLost(Door& door) {
-  return door.state.remotePort > 0 && door.port.CarrierLost();
-}
-
-}  // namespace
+#include "door/waiting.h"
+#include "platform/colour_order.h"
 
 Text ColourSequence(int foreground, int background) {
   // Colour numbers outside the palette give the black entries.
@@ -25,11 +13,11 @@ Text ColourSequence(int foreground, int background) {
   int foregroundCode = 30;
   if (foreground >= 0 && foreground <= 15) {
     attribute = foreground >= 8 ? 1 : 0;
-    foregroundCode = 30 + kAnsiDigit[static_cast<std::size_t>(foreground % 8)];
+    foregroundCode = 30 + platform::AnsiColourOfPc(foreground);
   }
   int backgroundCode = 40;
   if (background >= 0 && background <= 7) {
-    backgroundCode = 40 + kAnsiDigit[static_cast<std::size_t>(background)];
+    backgroundCode = 40 + platform::AnsiColourOfPc(background);
   }
   return "\x1b[" + std::to_string(attribute) + ";" + std::to_string(foregroundCode) + ";" +
          std::to_string(backgroundCode) + "m";
@@ -43,7 +31,7 @@ void SetColour(Door& door, int foreground, int background, bool buildOnly) {
   // 1-2. Build ESC[a;F;Bm.
   Text sequence = ColourSequence(foreground, background);
   // 3. A lost caller ends the run before anything is sent or remembered.
-  if (RemoteCarrierLost(door)) EndRun(door);
+  EndIfRemoteCarrierLost(door);
   // 4. Send it unless only the sequence was asked for.
   if (!buildOnly) Send(door, sequence);
   // 5. Remember it for SendText.
@@ -56,7 +44,7 @@ void MoveCursor(Door& door, int column, int row) {
   // 2. ESC[r;cH, row first.
   Text sequence = CursorSequence(column, row);
   // 3. A lost caller ends the run.
-  if (RemoteCarrierLost(door)) EndRun(door);
+  EndIfRemoteCarrierLost(door);
   // 4. Send it.
   SendText(door, sequence);
 }

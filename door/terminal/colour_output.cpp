@@ -2,9 +2,9 @@
 // bytes go to the caller and to the local screen.
 #include "door/terminal/colour_output.h"
 
-#include "door/run_end.h"
 #include "door/terminal/ansi_sequences.h"
 #include "door/terminal/local_ansi.h"
+#include "door/waiting.h"
 
 int ColourOfCode(unsigned char code) {
   if (code >= '1' && code <= '9') return code - '0';
@@ -27,9 +27,8 @@ int ColourOfCode(unsigned char code) {
 }
 
 void SendText(Door& door, Text& text) {
-  // 1. A caller whose carrier is gone gets nothing more (an unopened port never
-  // reports a loss, so a local caller is never cut off here).
-  if (door.port.CarrierLost()) EndRun(door);
+  // 1. A caller whose carrier is gone gets nothing more.
+  EndIfRemoteCarrierLost(door);
 
   // 2. Replace colour codes from left to right while the first back-quote has
   // a byte after it. An inserted sequence holds no back-quote, so the search

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "door/run_end.h"
 #include "door/terminal/ansi_sequences.h"
 #include "door/terminal/colour_output.h"
+#include "door/waiting.h"
 
 namespace {
 
@@ -26,14 +26,6 @@ constexpr double kPastLimit = 0.05;
 // The most bytes one input unit takes; what a flood has beyond it forms the
 // next units.
 constexpr std::size_t kLongestUnit = 256;
-
-bool RemoteCarrierLost(Door& door) {
-  return door.state.remotePort > 0 && door.port.CarrierLost();
-}
-
-void EndIfRemoteCarrierLost(Door& door) {
-  if (RemoteCarrierLost(door)) EndRun(door);
-}
 
 // Blank over the block, back two, and the block one column to the left.
 void EraseOne(Door& door) {

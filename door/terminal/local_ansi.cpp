@@ -6,16 +6,13 @@
 #include <array>
 #include <cmath>
 
-#include "door/run_end.h"
+#include "door/waiting.h"
+#include "platform/colour_order.h"
 
 namespace {
 
 constexpr char kEscape = '\x1b';
 constexpr int kColumns = platform::Screen::kColumns;
-
-// The ANSI colour digit and the PC colour number of the same colour (the
-// mapping is its own inverse).
-constexpr std::array<int, 8> kPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool IsLetter(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -192,9 +189,9 @@ void Interpreter::Colour() {
   // 6-7. ANSI codes to PC colour numbers; unknown codes give 0.
   int foreground = 0;
   if (c.f >= 30 && c.f <= 37) {
-    foreground = kPcColour[static_cast<std::size_t>(c.f - 30)] + (c.a == 1 ? 8 : 0);
+    foreground = platform::PcColourOfAnsi(c.f - 30) + (c.a == 1 ? 8 : 0);
   }
-  const int background = c.b >= 40 && c.b <= 47 ? kPcColour[static_cast<std::size_t>(c.b - 40)] : 0;
+  const int background = c.b >= 40 && c.b <= 47 ? platform::PcColourOfAnsi(c.b - 40) : 0;
   // 8. Set what the sequence named.
   if (c.f >= 0) console_.SetForeground(foreground);
   if (c.b >= 0) console_.SetBackground(background);
@@ -242,7 +239,5 @@ void InterpretAnsi(platform::Console& console, DoorState& state, std::string_vie
 }
 
 void ShowLocal(Door& door, std::string_view text) {
-  InterpretAnsi(door.host.console, door.state, text, [&door] {
-    if (door.state.remotePort > 0 && door.port.CarrierLost()) EndRun(door);
-  });
+  InterpretAnsi(door.host.console, door.state, text, [&door] { EndIfRemoteCarrierLost(door); });
 }

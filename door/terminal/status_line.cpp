@@ -6,10 +6,10 @@
 #include <array>
 #include <string>
 
-#include "door/run_end.h"
 #include "door/terminal/ansi_sequences.h"
 #include "door/terminal/colour_output.h"
 #include "door/terminal/local_ansi.h"
+#include "door/waiting.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void DrawFrame(Door& door) {
   // 1. Light grey on black on both screens.
   SetColour(door, 7, 0, /*buildOnly=*/false);
   // 2. A lost caller ends the run before anything is cleared.
-  if (door.state.remotePort > 0 && door.port.CarrierLost()) EndRun(door);
+  EndIfRemoteCarrierLost(door);
   // 3. Clear the caller's screen and the local text area.
   Send(door, "\x1b[2J");
   // 4. The status line, on the local console only.

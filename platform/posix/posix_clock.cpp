@@ -22,6 +22,10 @@ double PosixClock::TimeOfDay() {
 }
 
 double PosixClock::Monotonic() {
+  return MonotonicSeconds();
+}
+
+double MonotonicSeconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return Seconds(now);

@@ -13,4 +13,8 @@ class PosixClock : public Clock {
   double Monotonic() override;
 };
 
+// CLOCK_MONOTONIC in seconds: the one reading of it, for PosixClock and for
+// the bindings that time their own waits (the lock wait, the line's sends).
+double MonotonicSeconds();
+
 }  // namespace platform::posix

@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <limits>
 
 #include "platform/posix/host_path.h"
+#include "platform/posix/posix_clock.h"
 
 namespace platform::posix {
 namespace {
@@ -63,12 +63,6 @@ FileError ErrorOf(int error, const std::string& hostPath = {}) {
     default:
       return FileError::kFileError;
   }
-}
-
-double MonotonicSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // One request for a lock over the whole file that belongs to the open file

@@ -1,13 +1,13 @@
 #include "platform/posix/posix_line_io.h"
 
 #include <poll.h>
-#include <time.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/posix/posix_clock.h"
 #include "platform/posix/signals.h"
 
 namespace platform::posix {
@@ -28,12 +28,6 @@ constexpr double kLookInterval = 0.001;  // seconds between two looks at the lin
 // A caller who takes no byte for this long is gone, as one who types nothing
 // for this long is: otherwise a caller who stops reading holds the node.
 constexpr double kStalledSendSeconds = 120;
-
-double MonotonicNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // What `fd` reports for `events` right now, without waiting.
 short PollNow(int fd, short events) {
@@ -104,7 +98,7 @@ bool DescriptorLine::Fill() {
 }
 
 bool DescriptorLine::DueForLook() {
-  const double seconds = MonotonicNow();
+  const double seconds = MonotonicSeconds();
   if (lastLook_ >= 0 && seconds - lastLook_ < kLookInterval) return false;
   lastLook_ = seconds;
   return true;
@@ -132,15 +126,15 @@ bool DescriptorLine::LookForHangUp() {
 }
 
 bool DescriptorLine::Send(std::string_view bytes) {
-  double lastProgress = MonotonicNow();
+  double lastProgress = MonotonicSeconds();
   while (!bytes.empty()) {
     if (CarrierLost() || StopSignalled() || HangUpSignalled()) return false;
-    if (MonotonicNow() - lastProgress >= stalledSendLimit_) lost_ = true;
+    if (MonotonicSeconds() - lastProgress >= stalledSendLimit_) lost_ = true;
     if (!WaitWritable()) continue;
     const ssize_t count = WriteSome(bytes.data(), std::min(bytes.size(), kWriteChunk));
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
-      lastProgress = MonotonicNow();
+      lastProgress = MonotonicSeconds();
     } else if (count < 0 && !Retryable(errno)) {
       lost_ = true;  // EPIPE, EIO: nobody is reading any more
     }

@@ -16,7 +16,7 @@ void PosixProcess::ReportLine(std::string_view line) {
   WriteAll(STDERR_FILENO, text);
 }
 
-void PosixProcess::Exit(int status) {
+void PosixProcess::End(int status) {
   RestoreTerminal();
   PosixLines::RestoreConnectionNow();
   std::exit(status);

@@ -15,13 +15,14 @@ class PosixProcess : public Process {
 
   // The line and a line end on standard error, written at once.
   void ReportLine(std::string_view line) override;
-  // Shows the last picture, puts the sysop's terminal and the caller's
-  // connection back, and exits with `status`.
-  [[noreturn]] void Exit(int status) override;
   // The terminal half of Exit, also done when the program ends by returning.
   void RestoreTerminal();
 
  private:
+  // Shows the last picture, puts the sysop's terminal and the caller's
+  // connection back, and exits with `status`.
+  [[noreturn]] void End(int status) override;
+
   Console& console_;
   PosixDisplay& display_;
   PosixKeyboard& keyboard_;

@@ -1,22 +1,17 @@
 #include "platform/posix/posix_render.h"
 
-#include <array>
-
 #include "common/cp437.h"
+#include "platform/colour_order.h"
 
 namespace platform::posix {
 
 namespace {
 
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to the
-// ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
-constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
-
 int ForegroundCode(int colour) {
-  return colour < 8 ? 30 + kAnsiColour[colour] : 90 + kAnsiColour[colour - 8];
+  return (colour < 8 ? 30 : 90) + AnsiColourOfPc(colour);
 }
 
-int BackgroundCode(int colour) { return 40 + kAnsiColour[colour & 7]; }
+int BackgroundCode(int colour) { return 40 + AnsiColourOfPc(colour); }
 
 std::string CursorPosition(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";

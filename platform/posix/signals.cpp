@@ -12,9 +12,12 @@ namespace platform::posix {
 namespace {
 
 // A signal handler can reach only namespace-scope storage, and may only set
-// lock-free flags and write to a descriptor: these are the program's one
-// piece of mutable global state, written by the handlers and read by the
-// waiter and the serial line.
+// lock-free flags and write to a descriptor: these flags are written by the
+// handlers and read by the waiter and the serial line. The program's other
+// mutable global state is of the same kind, kept for the fatal-signal
+// handler: the sysop's terminal modes and farewell (posix_terminal.cpp) and
+// the caller's saved terminal settings (posix_line_connection.cpp). The logic
+// above the host keeps none.
 volatile std::sig_atomic_t stopFlag = 0;
 volatile std::sig_atomic_t hangUpFlag = 0;
 volatile std::sig_atomic_t wakeRead = -1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/drop_file.h"
 #include "tests/door/door_fixture.h"
 
 namespace {

@@ -167,10 +167,14 @@ bool CallerTerminal::WaitForBytes(std::string_view bytes, double seconds) {
 }
 
 ScreenGrid CallerTerminal::Screen() const {
-  ScreenGrid grid(rows_, columns_);
-  VTermScreen* screen = vterm_obtain_screen(vterm_);
-  for (int r = 0; r < rows_; ++r) {
-    for (int c = 0; c < columns_; ++c) {
+  return ScreenOf(vterm_, rows_, columns_);
+}
+
+ScreenGrid ScreenOf(VTerm* vterm, int rows, int columns) {
+  ScreenGrid grid(rows, columns);
+  VTermScreen* screen = vterm_obtain_screen(vterm);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
       VTermScreenCell cell{};
       vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
       Cell& out = grid.At(r + 1, c + 1);

@@ -20,6 +20,9 @@ struct VTerm;
 
 namespace e2e {
 
+// The screen of a libvterm terminal: colours as PC colours, bold shown bright.
+ScreenGrid ScreenOf(VTerm* vterm, int rows, int columns);
+
 // What the started program gets as standard input and output.
 enum class Streams { Terminal, Closed };
 

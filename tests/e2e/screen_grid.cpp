@@ -1,14 +1,14 @@
 #include "tests/e2e/screen_grid.h"
 
-#include <array>
 #include <cstddef>
+
+#include "platform/colour_order.h"
 
 namespace e2e {
 
 int PcColourOfAnsi(int ansiIndex) {
-  static constexpr std::array<int, 8> kPcOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
   if (ansiIndex < 0 || ansiIndex > 15) return colour::kDefault;
-  return kPcOfAnsi[static_cast<std::size_t>(ansiIndex % 8)] + (ansiIndex >= 8 ? 8 : 0);
+  return platform::PcColourOfAnsi(ansiIndex) + (ansiIndex >= 8 ? 8 : 0);
 }
 
 ScreenGrid::ScreenGrid(int rows, int columns)

@@ -14,7 +14,7 @@
 
 namespace fakes {
 
-// Thrown by FakeProcess::Exit; only tests catch it.
+// Thrown by FakeProcess::End; only tests catch it.
 struct ProgramEnded {
   int status;
 };
@@ -137,7 +137,7 @@ class FakeProcess : public platform::Process {
   std::vector<std::string> reported;
   int exits = 0;
   void ReportLine(std::string_view line) override { reported.emplace_back(line); }
-  [[noreturn]] void Exit(int status) override {
+  [[noreturn]] void End(int status) override {
     ++exits;
     throw ProgramEnded{status};
   }

@@ -39,8 +39,9 @@ done
 share=$root/usr/share/natterboard
 for file in demo/LINKTO.BBS demo/SETUP.CFG demo/DOOR.SYS \
     examples/README examples/CALLINFO.BBS examples/CHAIN.TXT examples/DORINFO1.DEF \
-    examples/DOOR.SYS examples/LINKTO.1 examples/LINKTO.2 examples/LINKTO.3 \
-    examples/LINKTO.4 examples/SETUP.1 examples/SETUP.2 examples/SETUP.3 examples/SETUP.4; do
+    examples/DOOR.SYS examples/DOOR32.SYS examples/LINKTO.1 examples/LINKTO.2 examples/LINKTO.3 \
+    examples/LINKTO.4 examples/LINKTO.5 examples/SETUP.1 examples/SETUP.2 examples/SETUP.3 \
+    examples/SETUP.4 examples/SETUP.5; do
   [ -s "$share/$file" ] || fail "share/natterboard/$file missing or empty"
 done
 [ -s "$root/usr/share/doc/natterboard/GUIDE.md" ] || fail "the guide is missing"

@@ -31,6 +31,10 @@ const Format kFormats[] = {
      " Link to Gap door (Door.Sys)",
      "DOOR.SYS",
      {"10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07"}},
+    {"e",
+     " Link to DOOR32.SYS (32-bit and socket doors)",
+     "DOOR32.SYS",
+     {"07 01 25", "01 01 01", "09 01 06", "10 01 01 1", "03 01 07"}},
 };
 
 // The questions after the path, each under its help lines, as the screen
@@ -70,7 +74,7 @@ void ExpectLinkMenu(const ScreenGrid& shown) {
              pc::kLightBlue);
   EXPECT_EQ(shown.Row(9), "");
   EXPECT_EQ(shown.Row(10), "");
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 5; ++i) {
     const int row = 11 + i;
     ExpectText(shown, row, 19, "(", pc::kWhite);
     ExpectText(shown, row, 20, std::string(1, static_cast<char>('A' + i)), pc::kLightRed);

@@ -1,0 +1,40 @@
+// Waiting for the caller or the sysop: the sleep between passes, the idle
+// watchdog and the carrier check every output and input step makes.
+#pragma once
+
+#include <cmath>
+
+#include "door/door.h"
+#include "door/run_end.h"
+
+// The idle watchdog: 120 seconds without input end the visit. Measured on the
+// monotonic clock, so that midnight or a change of the system time neither
+// ends a wait early nor lets it run without a limit.
+inline constexpr double kIdleLimitSeconds = 120;
+struct IdleClock {
+  double start = 0;  // monotonic seconds, rounded to the whole second
+};
+
+inline IdleClock StartIdleClock(Door& door) {
+  return IdleClock{std::nearbyint(door.host.clock.Monotonic())};
+}
+
+inline double IdleElapsed(Door& door, const IdleClock& clock) {
+  return std::fabs(door.host.clock.Monotonic() - clock.start);
+}
+
+// Sleeps until input may be waiting or `seconds` pass, showing the local screen
+// first; ends the visit through EndRun when the host asks the program to stop.
+inline void WaitForInput(Door& door, double seconds) {
+  if (door.host.waiter.StopRequested()) EndRun(door);
+  door.host.console.Present();
+  door.host.waiter.WaitForInput(seconds);
+  if (door.host.waiter.StopRequested()) EndRun(door);
+}
+
+// Ends the visit through EndRun when the caller is remote and their carrier is
+// gone. A local caller is never cut off: the checks are armed only once the
+// drop-file reading has opened a remote caller's port.
+inline void EndIfRemoteCarrierLost(Door& door) {
+  if (door.state.remotePort > 0 && door.port.CarrierLost()) EndRun(door);
+}

@@ -1,0 +1,193 @@
+#include "tests/e2e/socket_caller.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "tests/e2e/caller_terminal.h"
+#include "tests/e2e/cp437_utf8.h"
+
+namespace e2e {
+
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+
+// Reads what is waiting on `fd` without blocking.
+void ReadWaiting(int fd, std::string& into) {
+  char buffer[4096];
+  while (true) {
+    const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got <= 0) return;
+    into.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+void ReadPipe(int fd, std::string& into) {
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) into.append(buffer, static_cast<std::size_t>(got));
+}
+
+}  // namespace
+
+SocketCaller::SocketCaller(Charset charset) : charset_(charset) {
+  // The BBS's listener on an ephemeral port; the caller connects, the BBS
+  // accepts.
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    std::abort();
+  }
+  caller_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connect(caller_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
+  bbs_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  if (bbs_ < 0) std::abort();
+  vterm_ = vterm_new(kRows, kColumns);
+  vterm_set_utf8(vterm_, 1);
+  vterm_screen_reset(vterm_obtain_screen(vterm_), 1);
+  vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), 1);
+}
+
+SocketCaller::~SocketCaller() {
+  if (child_ > 0 && !ended_) KillChild(child_);
+  for (int fd : {caller_, bbs_, errorsFd_}) {
+    if (fd >= 0) close(fd);
+  }
+  vterm_free(vterm_);
+}
+
+void SocketCaller::Start(const std::string& directory, const std::vector<std::string>& command) {
+  int errors[2];
+  if (pipe2(errors, O_CLOEXEC) != 0) std::abort();
+  child_ = fork();
+  if (child_ == 0) {
+    // As a BBS starts a socket door: a session of its own, the caller's
+    // socket inherited under its number, no terminal on standard I/O.
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(errors[1], 2);
+    if (null > 2) close(null);
+    fcntl(bbs_, F_SETFD, 0);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(errors[1]);
+  errorsFd_ = errors[0];
+  fcntl(errorsFd_, F_SETFL, O_NONBLOCK);
+}
+
+void SocketCaller::Send(std::string_view bytes) {
+  while (!bytes.empty() && caller_ >= 0) {
+    const ssize_t put = send(caller_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (put > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
+      return;
+    } else {
+      Pump(10);
+    }
+  }
+}
+
+void SocketCaller::Feed(std::string_view bytes) {
+  wire_.append(bytes);
+  std::string data;
+  for (char byte : bytes) {
+    const bool iac = byte == '\xFF';
+    if (!iac || afterIac_) data += byte;
+    afterIac_ = iac && !afterIac_;
+  }
+  data_ += data;
+  const std::string text = charset_ == Charset::Utf8 ? data : Cp437ToUtf8(data, Controls::Kept);
+  vterm_input_write(vterm_, text.data(), text.size());
+}
+
+void SocketCaller::Pump(int milliseconds) {
+  pollfd fds[2] = {{caller_, POLLIN, 0}, {errorsFd_, POLLIN, 0}};
+  if (caller_ < 0) fds[0].fd = -1;
+  poll(fds, 2, milliseconds);
+  if (caller_ >= 0) {
+    std::string bytes;
+    ReadWaiting(caller_, bytes);
+    if (!bytes.empty()) Feed(bytes);
+  }
+  if (errorsFd_ >= 0) ReadPipe(errorsFd_, errors_);
+}
+
+bool SocketCaller::WaitFor(const std::function<bool(const ScreenGrid&)>& ready, double seconds) {
+  const Deadline deadline(seconds);
+  while (!ready(Screen())) {
+    if (deadline.Passed()) return false;
+    Pump(std::min(deadline.MillisecondsLeft(), 50));
+  }
+  return true;
+}
+
+bool SocketCaller::WaitForText(const std::string& text, double seconds) {
+  return WaitFor([&text](const ScreenGrid& s) { return s.FindRow(text) != 0; }, seconds);
+}
+
+bool SocketCaller::WaitForData(std::string_view bytes, double seconds) {
+  const Deadline deadline(seconds);
+  while (data_.find(bytes) == std::string::npos) {
+    if (deadline.Passed()) return false;
+    Pump(std::min(deadline.MillisecondsLeft(), 50));
+  }
+  return true;
+}
+
+ScreenGrid SocketCaller::Screen() const {
+  return ScreenOf(vterm_, kRows, kColumns);
+}
+
+void SocketCaller::HangUp(bool reset) {
+  if (caller_ < 0) return;
+  if (reset) {
+    linger abort{1, 0};
+    setsockopt(caller_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  }
+  close(caller_);
+  caller_ = -1;
+}
+
+ExitStatus SocketCaller::WaitForExit(double seconds) {
+  const Deadline deadline(seconds);
+  ExitStatus status;
+  while (!status.ended && !deadline.Passed()) {
+    Pump(20);
+    status = WaitForChild(child_, 0);
+  }
+  ended_ = status.ended;
+  Pump(0);
+  return status;
+}
+
+bool SocketCaller::BbsStillReaches(std::string_view bytes, double seconds) {
+  if (send(bbs_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
+    return false;
+  }
+  return WaitForData(bytes, seconds);
+}
+
+}  // namespace e2e
