@@ -23,7 +23,7 @@ void WindowsProcess::ReportLine(std::string_view line) {
   }
 }
 
-void WindowsProcess::Exit(int status) {
+void WindowsProcess::End(int status) {
   RestoreConsole();
   std::exit(status);
 }

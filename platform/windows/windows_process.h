@@ -14,12 +14,13 @@ class WindowsProcess : public Process {
 
   // The line and CR LF on standard error, written at once.
   void ReportLine(std::string_view line) override;
-  // Shows the last picture, puts the console back and exits with `status`.
-  [[noreturn]] void Exit(int status) override;
   // The console half of Exit, also done when the program ends by returning.
   void RestoreConsole();
 
  private:
+  // Shows the last picture, puts the console back and exits with `status`.
+  [[noreturn]] void End(int status) override;
+
   Console& console_;
   WindowsDisplay& display_;
   WindowsKeyboard& keyboard_;
