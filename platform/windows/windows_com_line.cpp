@@ -80,7 +80,7 @@ class ComLine : public SerialLine {
     if (lost_ || !DueForLook()) return lost_;
     DWORD status = 0;
     // A port that no longer answers (unplugged) has lost its caller too.
-    if (!GetCommModemStatus(port_, &status) || (status & MS_RLSD_ON) == 0) lost_ = true;
+    if (!GetCommModemStatus(port_, &status) || (status & MS_RLSD_ON) == 0) MarkLost();
     return lost_;
   }
 
@@ -101,7 +101,7 @@ class ComLine : public SerialLine {
     while (!bytes.empty()) {
       if (CarrierLost() || StopSignalled()) return false;
       if (MonotonicSeconds() - lastProgress >= kStalledSendSeconds) {
-        lost_ = true;
+        MarkLost();
         return false;
       }
       const DWORD length = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kWriteChunk));
@@ -155,12 +155,12 @@ class ComLine : public SerialLine {
     DWORD got = 0;
     if (!ReadFile(port_, chunk, sizeof chunk, nullptr, &read)) {
       if (GetLastError() != ERROR_IO_PENDING) {
-        lost_ = true;
+        MarkLost();
         return;
       }
     }
     if (!GetOverlappedResult(port_, &read, &got, TRUE)) {
-      lost_ = true;
+      MarkLost();
       return;
     }
     if (got > 0) {
@@ -184,8 +184,15 @@ class ComLine : public SerialLine {
       if (GetOverlappedResult(port_, &write, &written, TRUE)) return written;
       if (GetLastError() == ERROR_OPERATION_ABORTED) return written;
     }
-    lost_ = true;  // the port failed
+    MarkLost();  // the port failed
     return 0;
+  }
+
+  // The carrier is gone for good; the line event stays set, so that every
+  // wait returns at once and the door's loop finds out.
+  void MarkLost() {
+    lost_ = true;
+    SetEvent(lineEvent_);
   }
 
   bool DueForLook() {

@@ -77,7 +77,7 @@ class SocketLine : public SerialLine {
     while (!rest.empty()) {
       if (lost_ || StopSignalled()) return false;
       if (MonotonicSeconds() - lastProgress >= kStalledSendSeconds) {
-        lost_ = true;
+        MarkLost();
         return false;
       }
       const int length = static_cast<int>(std::min<std::size_t>(rest.size(), kWriteChunk));
@@ -86,7 +86,7 @@ class SocketLine : public SerialLine {
         rest.remove_prefix(static_cast<std::size_t>(sent));
         lastProgress = MonotonicSeconds();
       } else if (sent == SOCKET_ERROR && Gone(WSAGetLastError())) {
-        lost_ = true;
+        MarkLost();
       } else {
         WaitWritable();
       }
@@ -125,7 +125,7 @@ class SocketLine : public SerialLine {
         decoder_.Feed(std::string_view(chunk, static_cast<std::size_t>(count)), data_);
         got = got || data_.size() > before;
       } else if (count == 0 || Gone(WSAGetLastError())) {
-        lost_ = true;
+        MarkLost();
       } else {
         break;
       }
@@ -143,6 +143,14 @@ class SocketLine : public SerialLine {
     // Data that came meanwhile is read at the next look: the notice was
     // taken here, so the waiter would not see it.
     if (events.lNetworkEvents & (FD_READ | FD_CLOSE)) WSASetEvent(event_);
+  }
+
+  // The carrier is gone for good; the event stays set, so that every wait
+  // returns at once and the door's loop finds out, as a hung-up descriptor
+  // keeps poll() from sleeping.
+  void MarkLost() {
+    lost_ = true;
+    WSASetEvent(event_);
   }
 
   bool DueForLook() {

@@ -105,6 +105,7 @@ class StdioLine : public SerialLine {
     if (reader_ == nullptr) {
       delete start;
       lost_ = true;
+      SetEvent(shared_->ready);
     }
   }
   ~StdioLine() override {
@@ -148,6 +149,7 @@ class StdioLine : public SerialLine {
       const DWORD length = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
       if (!WriteFile(output_, bytes.data(), length, &written, nullptr)) {
         lost_ = true;  // the pipe is broken: nobody reads any more
+        SetEvent(shared_->ready);  // every wait returns at once from now on
         return false;
       }
       bytes.remove_prefix(written);

@@ -137,6 +137,31 @@ TEST_F(WindowsLinesTest, ASocketHangUpIsCarrierLossAfterTheLastBytes) {
   EXPECT_EQ(ReadUntil(*line, 3), "bye");
   EXPECT_TRUE(WaitForCarrierLoss(*line));
   EXPECT_FALSE(line->Send("anyone?"));
+  // Once the line knows, a wait no longer sleeps: the door's loop must come
+  // round to see the loss, as a hung-up descriptor keeps poll() awake.
+  const auto start = Steady::now();
+  waiter.WaitForInput(kGenerous);
+  EXPECT_LT(SecondsSince(start), kGenerous - 1);
+}
+
+TEST_F(WindowsLinesTest, AHangUpFoundWhileLookingForInputWakesTheNextWait) {
+  SocketPair pair;
+  auto line = OpenSocketLine(registry, static_cast<std::int64_t>(pair.door));
+  ASSERT_NE(line, nullptr);
+  pair.CallerHangsUp();
+  // The end of the connection has reached the door's side.
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(pair.door, &readable);
+  timeval limit{static_cast<long>(kGenerous), 0};
+  ASSERT_EQ(select(0, &readable, nullptr, nullptr, &limit), 1);
+  // As the door's key wait does: the look for input finds the hang-up, then
+  // the loop sleeps before it asks for the carrier again.
+  EXPECT_FALSE(line->HasInput());
+  const auto start = Steady::now();
+  waiter.WaitForInput(kGenerous);
+  EXPECT_LT(SecondsSince(start), kGenerous - 1);
+  EXPECT_TRUE(line->CarrierLost());
 }
 
 TEST_F(WindowsLinesTest, AHandleThatIsNoSocketOpensNoLine) {

@@ -38,7 +38,8 @@ std::string MakeSocketNode(const NodeDir& dir, int node) {
 
 void WaitForPrompt(WineVisit& visit) {
   ASSERT_TRUE(visit.WaitForText(PromptRow("45:30"), kWineStep))
-      << visit.Screen().Dump() << "\nstderr: " << visit.Errors();
+      << visit.Screen().Dump() << "\nstderr: " << visit.Errors()
+      << "\nconsole: " << visit.Console();
 }
 
 // Chooses `key` and waits until the line editor takes keys.
