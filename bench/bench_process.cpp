@@ -78,6 +78,12 @@ void Prepare(const Launch& launch, Prepared& prepared) {
   }
   dup2(fd, 0);
   dup2(fd, 1);
+  if (!launch.outputFile.empty()) {
+    const int output = open(launch.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (output < 0) _exit(126);
+    dup2(output, 1);
+    if (output > 2) close(output);
+  }
   const int error = launch.errorFile.empty()
                         ? open("/dev/null", O_WRONLY)
                         : open(launch.errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);

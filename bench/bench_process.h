@@ -38,6 +38,7 @@ struct Launch {
   std::string directory;                 // its current directory
   std::string terminal;                  // stdin, stdout and controlling terminal; empty: /dev/null
   std::string errorFile;                 // stderr, appended to; empty: /dev/null
+  std::string outputFile;                // stdout instead of the terminal, made anew
   bool rawTerminal = false;              // raw mode before the exec, for programs that set none
   std::vector<std::string> environment;  // added to (or replacing in) the inherited one
 };

@@ -21,6 +21,9 @@ std::string NatterProgram() {
 std::string SetupProgram() {
   return SETUP_PROGRAM;
 }
+std::string FloorProgram(const std::string& name) {
+  return std::string(FLOOR_DIRECTORY) + "/" + name + "_floor";
+}
 
 void WaitForQuiet(const std::vector<PtyStream*>& streams, double quiet, double seconds) {
   const double deadline = Now() + seconds;

@@ -17,6 +17,8 @@ namespace bench {
 // The built programs, from the build tree this harness belongs to.
 std::string NatterProgram();
 std::string SetupProgram();
+// A floor program of bench/floors by its name ("prompt" for prompt_floor).
+std::string FloorProgram(const std::string& name);
 
 // What the door sends at the end of the action prompt, before its colour.
 inline constexpr std::string_view kPromptText = "Enter Your Choice: ";

@@ -12,8 +12,8 @@ namespace bench {
 namespace {
 
 constexpr double kStepSeconds = 5;
-constexpr double kMedianTargetMs = 1;
-constexpr double kTailTargetMs = 5;
+constexpr double kMedianRatioTarget = 1.15;  // to the echo floor
+constexpr double kTailRatioTarget = 1.3;
 
 struct Latencies {
   std::string error;
@@ -40,13 +40,14 @@ Latencies DoorEchoes(int keys) {
   return result;
 }
 
-// The floor: cat on a raw pty sends each byte straight back.
-Latencies FloorEchoes(int keys) {
+// A program that sends each byte straight back on a raw pty: the echo floor
+// (one read and one write a key), or cat as a second reference.
+Latencies FloorEchoes(int keys, const std::string& program) {
   Latencies result;
   Pty pty;
   PtyStream stream(pty.master());
   Launch launch;
-  launch.argv = {"/bin/cat"};
+  launch.argv = {program};
   launch.terminal = pty.slavePath();
   launch.rawTerminal = true;
   std::optional<Child> child = Child::Start(launch);
@@ -58,7 +59,7 @@ Latencies FloorEchoes(int keys) {
     const double sent = Now();
     stream.Send(key);
     if (WaitFor(streams, stream, key, from, kStepSeconds) == std::string::npos) {
-      result.error = "cat did not echo";
+      result.error = program + " did not echo";
       break;
     }
     result.seconds.push_back(Now() - sent);
@@ -70,29 +71,34 @@ Latencies FloorEchoes(int keys) {
 }  // namespace
 
 void RunEchoFigures(int keys) {
-  const Latencies floor = FloorEchoes(keys);
+  const Latencies floor = FloorEchoes(keys, FloorProgram("echo"));
   const Latencies door = DoorEchoes(keys);
-  const std::string medianTarget = "median <= " + Fixed(kMedianTargetMs, 0) + " ms";
-  const std::string tailTarget = "p99 <= " + Fixed(kTailTargetMs, 0) + " ms";
+  const Latencies cat = FloorEchoes(keys, "/bin/cat");
+  const std::string medianTarget = "median <= " + Fixed(kMedianRatioTarget, 2) + "x the floor";
+  const std::string tailTarget = "p99 <= " + Fixed(kTailRatioTarget, 2) + "x the floor";
   const std::string name = "key -> echo in the input bar, " + std::to_string(keys) + " keys";
-  if (!door.error.empty() || !floor.error.empty()) {
-    const std::string why = door.error.empty() ? floor.error : door.error;
+  std::string why = door.error;
+  for (const Latencies* other : {&floor, &cat}) {
+    if (why.empty()) why = other->error;
+  }
+  if (!why.empty()) {
     PrintError(name + ", median", medianTarget, why);
     PrintError(name + ", p99", tailTarget, why);
     return;
   }
-  const double median = Median(door.seconds) * 1000;
-  const double tail = Percentile(door.seconds, 0.99) * 1000;
-  const double floorMedian = Median(floor.seconds) * 1000;
-  const double floorTail = Percentile(floor.seconds, 0.99) * 1000;
-  PrintRow({name + ", median",
-            Fixed(median, 3) + " ms (cat on a pty: " + Fixed(floorMedian, 3) + " ms, " +
-                Fixed(median / floorMedian, 1) + "x)",
-            medianTarget, AtMost(median, kMedianTargetMs)});
-  PrintRow({name + ", p99",
-            Fixed(tail, 3) + " ms (cat on a pty: " + Fixed(floorTail, 3) + " ms, " +
-                Fixed(tail / floorTail, 1) + "x)",
-            tailTarget, AtMost(tail, kTailTargetMs)});
+  const auto row = [&](const std::string& which, double fraction, double target,
+                       const std::string& targetText) {
+    const auto at = [fraction](const Latencies& l) {
+      return (fraction == 0.5 ? Median(l.seconds) : Percentile(l.seconds, fraction)) * 1000;
+    };
+    const double ratio = at(door) / at(floor);
+    PrintRow({name + ", " + which,
+              Fixed(ratio, 2) + "x (door " + Fixed(at(door), 3) + " ms, floor " +
+                  Fixed(at(floor), 3) + " ms, cat " + Fixed(at(cat), 3) + " ms)",
+              targetText, AtMost(ratio, target)});
+  };
+  row("median", 0.5, kMedianRatioTarget, medianTarget);
+  row("p99", 0.99, kTailRatioTarget, tailTarget);
 }
 
 }  // namespace bench

@@ -17,6 +17,7 @@ constexpr double kKeyInterval = 0.2;     // a slow typist: five keys a second
 constexpr double kBurstGap = 0.02;       // output further apart than this is a new burst
 constexpr double kCpuTargetMs = 50;      // per 10 s
 constexpr double kSetupCorePercent = 1;  // of one core
+constexpr double kSetupFloorRatio = 1.2;  // to a plain writer of the marker's steps
 
 bool InChat(DoorPlace place) {
   return place == DoorPlace::kChat || place == DoorPlace::kChatTyping;
@@ -146,6 +147,26 @@ SetupIdle MeasureSetupIdle(double seconds) {
   return result;
 }
 
+// The floor of a waiting menu: a program that writes a marker step ten times
+// a second and sleeps between; its share of a core over `seconds`.
+double MarkerFloorPercent(double seconds) {
+  Pty pty;
+  PtyStream stream(pty.master());
+  Launch launch;
+  launch.argv = {FloorProgram("marker")};
+  launch.terminal = pty.slavePath();
+  std::optional<Child> child = Child::Start(launch);
+  if (!child) return -1;
+  const std::vector<PtyStream*> streams = {&stream};
+  DrainFor(streams, 0.3);
+  const double cpuBefore = child->CpuSeconds();
+  const double start = Now();
+  DrainFor(streams, seconds);
+  const double percent = (child->CpuSeconds() - cpuBefore) / (Now() - start) * 100;
+  child->Kill();
+  return percent;
+}
+
 void RunIdleFigures(double seconds, int runs) {
   constexpr std::array<DoorPlace, 5> kPlaces = {DoorPlace::kActionPrompt, DoorPlace::kInputBar,
                                                 DoorPlace::kInputBarTyping, DoorPlace::kChat,
@@ -153,6 +174,7 @@ void RunIdleFigures(double seconds, int runs) {
   const auto count = static_cast<std::size_t>(runs);
   std::vector<std::vector<DoorIdle>> door(kPlaces.size(), std::vector<DoorIdle>(count));
   std::vector<SetupIdle> setup(count);
+  std::vector<double> markerFloor(count);
   std::vector<std::thread> threads;
   for (std::size_t p = 0; p < kPlaces.size(); ++p) {
     for (int r = 0; r < runs; ++r) {
@@ -164,6 +186,8 @@ void RunIdleFigures(double seconds, int runs) {
   for (int r = 0; r < runs; ++r) {
     threads.emplace_back(
         [&, r] { setup[static_cast<std::size_t>(r)] = MeasureSetupIdle(seconds); });
+    threads.emplace_back(
+        [&, r] { markerFloor[static_cast<std::size_t>(r)] = MarkerFloorPercent(seconds); });
   }
   for (std::thread& thread : threads) thread.join();
 
@@ -204,16 +228,26 @@ void RunIdleFigures(double seconds, int runs) {
     bursts.push_back(run.bursts * 10 / run.seconds);
     withoutColour += run.burstsWithoutColour;
   }
+  for (double floor : markerFloor) {
+    if (floor <= 0 && error.empty()) error = "the marker floor did not run";
+  }
   const std::string cpuTarget = "<= " + Fixed(kSetupCorePercent, 0) + "% of a core";
+  const std::string floorFigure = "setup utility CPU, idle at the menu, to the floor";
+  const std::string floorTarget = "<= " + Fixed(kSetupFloorRatio, 1) + "x a plain 10 Hz writer";
   const std::string outputTarget = "output only when the marker's colour changes";
   if (!error.empty()) {
     PrintError("setup utility CPU, idle at the menu", cpuTarget, error);
+    PrintError(floorFigure, floorTarget, error);
     PrintError("setup utility output, idle at the menu", outputTarget, error);
     return;
   }
   const double cpu = Median(percent);
   PrintRow({"setup utility CPU, idle at the menu", Fixed(cpu, 3) + "% of a core", cpuTarget,
             AtMost(cpu, kSetupCorePercent)});
+  const double floor = Median(markerFloor);
+  PrintRow({floorFigure,
+            Fixed(cpu / floor, 2) + "x (the writer: " + Fixed(floor, 3) + "% of a core)",
+            floorTarget, AtMost(cpu / floor, kSetupFloorRatio)});
   // The marker steps colour every tenth of a second: about 100 bursts in 10 s.
   PrintRow({"setup utility output, idle at the menu",
             Fixed(Median(bytes), 0) + " bytes in " + Fixed(Median(bursts), 0) +

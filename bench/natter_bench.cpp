@@ -20,9 +20,10 @@ struct Sizes {
   int idleRuns = 3;
   int keys = 1000;
   int startRuns = 21;
-  int memoryRuns = 3;
+  int memoryRuns = 7;
   int nodes = 99;
   int loadRuns = 5;
+  int scaleDoors = 250;
 };
 
 Sizes SmokeSizes() {
@@ -34,12 +35,13 @@ Sizes SmokeSizes() {
   sizes.memoryRuns = 1;
   sizes.nodes = 5;
   sizes.loadRuns = 1;
+  sizes.scaleDoors = 8;
   return sizes;
 }
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: natter_bench [--smoke] [--runs N] [--only memory|start|echo|idle|load]\n");
+               "usage: natter_bench [--smoke] [--runs N] [--only memory|start|echo|idle|load|scale]\n");
   std::exit(2);
 }
 
@@ -75,5 +77,6 @@ int main(int argc, char** argv) {
   if (wanted("idle")) bench::RunIdleFigures(sizes.idleSeconds, sizes.idleRuns);
   // 4. Every node posting at the same moment.
   if (wanted("load")) bench::RunWallLoadFigures(sizes.nodes, sizes.loadRuns);
+  if (wanted("scale")) bench::RunWallScaleFigure(sizes.scaleDoors);
   return 0;
 }

@@ -1,6 +1,10 @@
 #include "bench/visit_start.h"
 
+#include <sys/resource.h>
+
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -12,8 +16,11 @@ namespace bench {
 namespace {
 
 constexpr double kStepSeconds = 5;
-constexpr double kStartRatioTarget = 3;
-constexpr double kMemoryTargetKiB = 4 * 1024;
+constexpr double kStartRatioTarget = 1.5;  // to the static floor
+constexpr double kVisitCpuRatioTarget = 1.5;
+constexpr double kMemoryTargetKiB = 1.5 * 1024;
+// The line a whole visit types, key by key.
+constexpr std::string_view kVisitLine = "A line for the wall, typed key by key.";
 
 struct Started {
   std::string error;
@@ -53,6 +60,13 @@ Launch DoorLaunch(const std::string& directory) {
   return launch;
 }
 
+Launch FloorLaunch(const std::string& directory, const std::string& name) {
+  Launch launch;
+  launch.argv = {FloorProgram(name)};
+  launch.directory = directory;
+  return launch;
+}
+
 Launch CatLaunch(const std::string& directory, const std::string& file) {
   Launch launch;
   launch.argv = {"/bin/cat", file};
@@ -82,7 +96,7 @@ std::string Kib(double kib) {
 
 void RunVisitStartFigures(int runs) {
   const std::string figure = "visit start: exec to the last byte of the prompt";
-  const std::string target = "<= " + Fixed(kStartRatioTarget, 0) + "x cat of the same bytes";
+  const std::string target = "<= " + Fixed(kStartRatioTarget, 1) + "x the static floor";
   const std::string directory = MakeScratchDirectory("natter-start-");
   std::string error;
   if (!WriteNodeFiles(directory, {}) || !WriteFullWall(directory + "/CONVERS.TXT")) {
@@ -91,13 +105,21 @@ void RunVisitStartFigures(int runs) {
   const std::string transcript = error.empty() ? Transcript(directory, error) : "";
   WriteFile(directory + "/prompt.bin", transcript);
   std::vector<double> door;
+  std::vector<double> floor;
   std::vector<double> cat;
+  // The three are started in turn, so that whatever else the machine does
+  // falls on all of them alike.
   for (int r = 0; r < runs && error.empty(); ++r) {
     const Started doorRun = TimeToBytes(DoorLaunch(directory), transcript.size(), true);
+    const Started floorRun =
+        TimeToBytes(FloorLaunch(directory, "prompt"), transcript.size(), true);
     const Started catRun =
         TimeToBytes(CatLaunch(directory, "prompt.bin"), transcript.size(), false);
-    error = doorRun.error.empty() ? catRun.error : doorRun.error;
+    for (const Started* run : {&doorRun, &floorRun, &catRun}) {
+      if (error.empty()) error = run->error;
+    }
     door.push_back(doorRun.seconds);
+    floor.push_back(floorRun.seconds);
     cat.push_back(catRun.seconds);
   }
   RemoveTree(directory);
@@ -105,52 +127,133 @@ void RunVisitStartFigures(int runs) {
     PrintError(figure, target, error);
     return;
   }
-  const double ratio = Median(door) / Median(cat);
+  const double ratio = Median(door) / Median(floor);
   PrintRow({figure,
-            Fixed(ratio, 2) + "x (door " + Fixed(Median(door) * 1000, 2) + " ms, cat " +
-                Fixed(Median(cat) * 1000, 2) + " ms, " + std::to_string(transcript.size()) +
-                " bytes, median of " + std::to_string(runs) + ")",
+            Fixed(ratio, 2) + "x (door " + Fixed(Median(door) * 1000, 2) + " ms, floor " +
+                Fixed(Median(floor) * 1000, 2) + " ms, cat " + Fixed(Median(cat) * 1000, 2) +
+                " ms = " + Fixed(Median(door) / Median(cat), 2) + "x; " +
+                std::to_string(transcript.size()) + " bytes, median of " + std::to_string(runs) +
+                ")",
             target, AtMost(ratio, kStartRatioTarget)});
 }
 
-void RunMemoryFigures(int runs) {
-  const std::string figure = "memory: peak RSS of the door over a visit";
-  const std::string target = "<= " + Kib(kMemoryTargetKiB);
-  const std::string directory = MakeScratchDirectory("natter-memory-");
-  std::vector<double> door;
-  std::vector<double> highWater;
-  std::vector<double> cat;
+namespace {
+
+double CpuSeconds(const rusage& usage) {
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct VisitRun {
   std::string error;
+  double cpuSeconds = 0;  // user and system time of the whole visit
+  long peakKiB = 0;       // VmHWM once the line is typed, before Enter
+  long maxRssKiB = 0;     // ru_maxrss at the end
+};
+
+// A whole visit of the door: the prompt, 1, the line typed key by key, Enter.
+// `choose` gets the bytes that answered the 1.
+VisitRun DoorWholeVisit(const std::string& directory, std::string& choose) {
+  VisitRun run;
+  std::unique_ptr<DoorVisit> visit = DoorVisit::Start(directory, CallerLine::kStandardIo, run.error);
+  if (!visit) return run;
+  if (!visit->WaitForPrompt(kStepSeconds)) run.error = "no action prompt";
+  const std::size_t mark = visit->caller().size();
+  if (run.error.empty() && !visit->ChooseSay(kStepSeconds)) run.error = "no input bar";
+  choose = visit->caller().bytes().substr(mark);
+  for (char key : kVisitLine) {
+    if (run.error.empty() && !visit->TypeKey(key, kStepSeconds)) run.error = "no echo";
+  }
+  run.peakKiB = visit->child().PeakResidentKiB();
+  visit->caller().Send("\r");
+  if (!visit->child().WaitExit(kStepSeconds) || !visit->child().exitedZero()) {
+    if (run.error.empty()) run.error = "the visit did not end by itself";
+  }
+  run.cpuSeconds = CpuSeconds(visit->child().usage());
+  run.maxRssKiB = visit->child().usage().ru_maxrss;
+  return run;
+}
+
+// The same visit of the visit floor, which answers with the same bytes.
+VisitRun FloorWholeVisit(const std::string& directory, std::size_t promptBytes) {
+  VisitRun run;
+  Pty pty;
+  PtyStream stream(pty.master());
+  Launch launch = FloorLaunch(directory, "visit");
+  launch.terminal = pty.slavePath();
+  const std::vector<PtyStream*> streams = {&stream};
+  std::optional<Child> child = Child::Start(launch);
+  if (!child) return {"fork failed"};
+  if (!PumpUntil(streams, [&] { return stream.size() >= promptBytes; }, kStepSeconds)) {
+    run.error = "no prompt from the floor";
+  }
+  const auto type = [&](std::string_view key) {
+    const std::size_t from = stream.size();
+    stream.Send(key);
+    if (WaitFor(streams, stream, kCursorBlock, from, kStepSeconds) == std::string::npos) {
+      run.error = "no echo from the floor";
+    }
+  };
+  if (run.error.empty()) type("1");
+  for (char key : kVisitLine) {
+    if (run.error.empty()) type(std::string_view(&key, 1));
+  }
+  run.peakKiB = child->PeakResidentKiB();
+  stream.Send("\r");
+  if (!child->WaitExit(kStepSeconds) && run.error.empty()) run.error = "the floor did not end";
+  run.cpuSeconds = CpuSeconds(child->usage());
+  run.maxRssKiB = child->usage().ru_maxrss;
+  return run;
+}
+
+}  // namespace
+
+void RunMemoryFigures(int runs) {
+  const std::string memoryFigure = "memory: peak RSS of the door over a visit";
+  const std::string memoryTarget = "<= " + Kib(kMemoryTargetKiB);
+  const std::string cpuFigure = "whole visit (1, 38 keys, Enter): processor time";
+  const std::string cpuTarget = "<= " + Fixed(kVisitCpuRatioTarget, 1) + "x the floor";
+  const std::string directory = MakeScratchDirectory("natter-memory-");
+  std::vector<double> doorPeak;
+  std::vector<double> doorMaxRss;
+  std::vector<double> floorPeak;
+  std::vector<double> doorCpu;
+  std::vector<double> floorCpu;
+  std::string error;
+  std::string prompt = Transcript(directory, error);
+  WriteFile(directory + "/prompt.bin", prompt);
   for (int r = 0; r < runs && error.empty(); ++r) {
-    std::unique_ptr<DoorVisit> visit = DoorVisit::Start(directory, CallerLine::kStandardIo, error);
-    if (!visit) break;
-    if (!visit->WaitForPrompt(kStepSeconds) || !visit->ChooseSay(kStepSeconds)) {
-      error = "no input bar";
-      break;
-    }
-    for (char key : std::string("A line for the wall, typed key by key.")) {
-      if (!visit->TypeKey(key, kStepSeconds)) error = "no echo";
-    }
-    highWater.push_back(static_cast<double>(visit->child().PeakResidentKiB()));
-    visit->caller().Send("\r");
-    if (!visit->child().WaitExit(kStepSeconds) || !visit->child().exitedZero()) {
-      error = "the visit did not end by itself";
-    }
-    door.push_back(static_cast<double>(visit->child().usage().ru_maxrss));
-    WriteFile(directory + "/tiny.txt", "x");
-    cat.push_back(
-        static_cast<double>(TimeToBytes(CatLaunch(directory, "tiny.txt"), 1, false).peakKiB));
+    std::string choose;
+    const VisitRun door = DoorWholeVisit(directory, choose);
+    WriteFile(directory + "/choose.bin", choose);
+    const VisitRun floor = FloorWholeVisit(directory, prompt.size());
+    error = door.error.empty() ? floor.error : door.error;
+    doorPeak.push_back(static_cast<double>(door.peakKiB));
+    doorMaxRss.push_back(static_cast<double>(door.maxRssKiB));
+    floorPeak.push_back(static_cast<double>(floor.peakKiB));
+    doorCpu.push_back(door.cpuSeconds);
+    floorCpu.push_back(floor.cpuSeconds);
   }
   RemoveTree(directory);
   if (!error.empty()) {
-    PrintError(figure, target, error);
+    PrintError(memoryFigure, memoryTarget, error);
+    PrintError(cpuFigure, cpuTarget, error);
     return;
   }
-  const double peak = Median(door);
-  PrintRow({figure,
-            Kib(peak) + " (VmHWM before Enter " + Kib(Median(highWater)) +
-                "; cat started the same way " + Kib(Median(cat)) + ")",
-            target, AtMost(peak, kMemoryTargetKiB)});
+  const double peak = Median(doorPeak);
+  PrintRow({memoryFigure,
+            Kib(peak) + " VmHWM (static floor " + Kib(Median(floorPeak)) +
+                ", " + Fixed(peak / Median(floorPeak), 2) + "x; ru_maxrss with the harness's "
+                "forked pages " + Kib(Median(doorMaxRss)) + ")",
+            memoryTarget, AtMost(peak, kMemoryTargetKiB)});
+  const double ratio = Median(doorCpu) / Median(floorCpu);
+  PrintRow({cpuFigure,
+            Fixed(ratio, 2) + "x (door " + Fixed(Median(doorCpu) * 1000, 2) + " ms, floor " +
+                Fixed(Median(floorCpu) * 1000, 2) + " ms, median of " + std::to_string(runs) +
+                ")",
+            cpuTarget, AtMost(ratio, kVisitCpuRatioTarget)});
 }
 
 }  // namespace bench

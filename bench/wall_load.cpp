@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,14 +22,19 @@ namespace {
 constexpr double kPrepareSeconds = 60;
 constexpr double kPostSeconds = 30;
 constexpr double kRateTarget = 2000;  // updates per second
+constexpr double kFloorRatioTarget = 1;  // to processes that only update the wall
 constexpr double kLockWaitTargetMs = 50;
 constexpr const char* kWallDirectory = "wall/";
+// Node numbers run to 99: more doors than that are several BBS directories,
+// each with its own nodes, sharing one wall above them.
+constexpr int kNodesPerDirectory = 99;
 
 enum class Stage { kStarting, kChoosing, kTyping, kReady };
 
 struct Node {
-  explicit Node(int n) : number(n), stream(pty.master()) {}
+  Node(int n, std::string where) : number(n), directory(std::move(where)), stream(pty.master()) {}
   int number;
+  std::string directory;  // the BBS directory it runs in
   Pty pty;
   PtyStream stream;
   std::optional<Child> child;
@@ -118,25 +124,28 @@ bool PostAll(std::vector<std::unique_ptr<Node>>& nodes) {
 LoadRun RunOnce(int count) {
   LoadRun run;
   const std::string directory = MakeScratchDirectory("natter-load-");
+  const bool shared = count > kNodesPerDirectory;
+  const std::string wall = directory + "/" + kWallDirectory + "CONVERS.TXT";
   std::vector<std::unique_ptr<Node>> nodes;
-  for (int n = 1; n <= count && run.error.empty(); ++n) {
-    nodes.push_back(std::make_unique<Node>(n));
+  for (int i = 0; i < count && run.error.empty(); ++i) {
+    const int n = i % kNodesPerDirectory + 1;
+    const std::string bbs =
+        shared ? directory + "/bbs" + std::to_string(i / kNodesPerDirectory + 1) : directory;
+    nodes.push_back(std::make_unique<Node>(n, bbs));
     Node& node = *nodes.back();
     NodeConfig config;
     config.node = n;
-    config.callerName = "Caller " + std::to_string(n);
-    config.doorDirectory = kWallDirectory;
+    config.callerName = "Caller " + std::to_string(i + 1);
+    config.doorDirectory = shared ? std::string("../") + kWallDirectory : kWallDirectory;
     config.dropDirectory = "node" + std::to_string(n) + "/";
-    if (!node.pty.ok() || !WriteNodeFiles(directory, config)) run.error = "cannot set up node";
+    if (!node.pty.ok() || !WriteNodeFiles(bbs, config)) run.error = "cannot set up node";
   }
-  if (run.error.empty() && !WriteFullWall(directory + "/" + kWallDirectory + "CONVERS.TXT")) {
-    run.error = "cannot write the wall";
-  }
+  if (run.error.empty() && !WriteFullWall(wall)) run.error = "cannot write the wall";
   for (auto& node : nodes) {
     if (!run.error.empty()) break;
     Launch launch;
     launch.argv = {NatterProgram(), "N" + std::to_string(node->number)};
-    launch.directory = directory;
+    launch.directory = node->directory;
     launch.terminal = node->pty.slavePath();
     launch.errorFile = directory + "/door.err";
     node->child = Child::Start(launch);
@@ -154,11 +163,32 @@ LoadRun RunOnce(int count) {
       run.enterToEnd.push_back(node->ended - node->entered);
     }
     run.updatesPerSecond = static_cast<double>(count) / (last - first);
-    run.names = WallNames(directory + "/" + kWallDirectory + "CONVERS.TXT");
+    run.names = WallNames(wall);
   }
   nodes.clear();  // kills what still runs, by pid
   RemoveTree(directory);
   return run;
+}
+
+// The floor: as many processes that do nothing but the update (lock, read,
+// write, flush, close) and end, all started at one moment. Updates per
+// second, or 0 when it failed.
+double FloorUpdatesPerSecond(int count) {
+  const std::string directory = MakeScratchDirectory("natter-wall-floor-");
+  const std::string wall = directory + "/CONVERS.TXT";
+  double rate = 0;
+  if (WriteFullWall(wall)) {
+    Launch launch;
+    launch.argv = {FloorProgram("wall"), std::to_string(count), wall};
+    launch.directory = directory;
+    launch.outputFile = directory + "/rate.txt";
+    std::optional<Child> child = Child::Start(launch);
+    if (child && child->WaitExit(kPostSeconds) && child->exitedZero()) {
+      rate = std::atof(ReadFile(directory + "/rate.txt").c_str());
+    }
+  }
+  RemoveTree(directory);
+  return rate;
 }
 
 // The wall must hold the last eight posters, eight different callers.
@@ -204,12 +234,15 @@ void RunWallLoadFigures(int nodes, int runs) {
       "lock wait p99 <= " + Fixed(kLockWaitTargetMs, 0) + " ms (this bounds it)";
   const LoadRun alone = RunOnce(1);
   std::vector<double> rates;
+  std::vector<double> floorRates;
   std::vector<double> tails;
   std::vector<double> flushes;
   std::string error = alone.error;
   for (int r = 0; r < runs && error.empty(); ++r) {
     flushes.push_back(FlushSeconds());
-    const LoadRun run = RunOnce(nodes);
+    floorRates.push_back(FloorUpdatesPerSecond(nodes));
+    if (floorRates.back() <= 0) error = "the wall floor failed";
+    const LoadRun run = error.empty() ? RunOnce(nodes) : LoadRun{};
     error = run.error;
     if (error.empty() && nodes >= 8 && !EightDifferentCallers(run.names)) {
       error = "the wall lost an update: " + run.names;
@@ -217,12 +250,16 @@ void RunWallLoadFigures(int nodes, int runs) {
     rates.push_back(run.updatesPerSecond);
     tails.push_back(Percentile(run.enterToEnd, 0.99));
   }
+  const std::string floorFigure = std::to_string(nodes) + " nodes posting at once: to the floor";
+  const std::string floorTarget = ">= " + Fixed(kFloorRatioTarget, 1) + "x the floor";
   if (!error.empty()) {
     PrintError(rateFigure, rateTarget, error);
+    PrintError(floorFigure, floorTarget, error);
     PrintError(tailFigure, tailTarget, error);
     return;
   }
   const double rate = Median(rates);
+  const double floorRate = Median(floorRates);
   const double tail = Median(tails) * 1000;
   const double aloneMs = alone.enterToEnd.front() * 1000;
   const double flush = Median(flushes);
@@ -231,10 +268,34 @@ void RunWallLoadFigures(int nodes, int runs) {
                 " (one write+fdatasync on this disk: " + Fixed(flush * 1000, 3) + " ms, " +
                 Fixed(1 / flush, 0) + "/s one at a time)",
             rateTarget, AtLeast(rate, kRateTarget)});
+  PrintRow({floorFigure,
+            Fixed(rate / floorRate, 2) + "x (" + std::to_string(nodes) +
+                " processes that only lock, read, write, flush: " + Fixed(floorRate, 0) +
+                " updates/s)",
+            floorTarget, AtLeast(rate / floorRate, kFloorRatioTarget)});
   PrintRow({tailFigure,
             Fixed(tail, 2) + " ms (one node alone: " + Fixed(aloneMs, 2) + " ms, " +
                 Fixed(tail / aloneMs, 1) + "x)",
             tailTarget, AtMost(tail, kLockWaitTargetMs)});
+}
+
+}  // namespace bench
+
+namespace bench {
+
+void RunWallScaleFigure(int doors) {
+  const std::string figure = std::to_string(doors) + " doors on one wall (" +
+                             std::to_string((doors + kNodesPerDirectory - 1) / kNodesPerDirectory) +
+                             " BBS directories): p99 Enter -> end of visit";
+  const LoadRun run = RunOnce(doors);
+  if (!run.error.empty()) {
+    PrintError(figure, "shown", run.error);
+    return;
+  }
+  PrintRow({figure,
+            Fixed(Percentile(run.enterToEnd, 0.99) * 1000, 1) + " ms (" +
+                Fixed(run.updatesPerSecond, 0) + " updates/s)",
+            "shown", Verdict::kInfo});
 }
 
 }  // namespace bench

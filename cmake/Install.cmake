@@ -1,13 +1,13 @@
 # What `cmake --install` puts on a system and how CPack makes a Debian
-# package of it: the two programs, their manual pages, the sysop's guide, the
+# package of it: the three programs, their manual pages, the sysop's guide, the
 # demo node and the example drop files with their link files.
 include(GNUInstallDirs)
 
-install(TARGETS NATTER nattersetup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS NATTER nattersetup natterlink RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages, gzipped at build time as Debian ships them (-n keeps the
 # archive free of the build time, so two builds give the same bytes).
-set(NATTER_MAN_PAGES NATTER.1 nattersetup.1)
+set(NATTER_MAN_PAGES NATTER.1 nattersetup.1 natterlink.1)
 find_program(GZIP_PROGRAM gzip)
 foreach(page IN LISTS NATTER_MAN_PAGES)
   set(source ${PROJECT_SOURCE_DIR}/docs/${page})
@@ -74,7 +74,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "field maps it reads the CALLINFO.BBS, CHAIN.TXT, DORINFO1.DEF and DOOR.SYS\n"
   "drop files.\n"
   ".\n"
-  "nattersetup writes each node's configuration files.")
+  "nattersetup writes each node's configuration files. natterlink carries\n"
+  "the wall's entries to and from the walls of other BBSes over FTN echomail,\n"
+  "through the BBS's own tosser and mailer.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -85,6 +87,9 @@ find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libtermkey1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  if(NOT NATTER_STATIC_DOOR)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libtermkey1")
+  endif()
 endif()
 include(CPack)

@@ -16,7 +16,11 @@ DoorOptions ParseDoorOptions(const std::vector<std::string>& arguments) {
         return options;
       }
       options.dropFile = arguments[++i];
-    } else if (argument.starts_with(kDropFileIs) && argument.size() > kDropFileIs.size()) {
+    } else if (argument.starts_with(kDropFileIs)) {
+      if (argument.size() == kDropFileIs.size()) {
+        options.error = "--dropfile needs the drop file's path (NATTER --help)";
+        return options;
+      }
       options.dropFile = Text(argument.substr(kDropFileIs.size()));
     } else if (argument == "--utf8") {
       options.utf8 = true;

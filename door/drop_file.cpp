@@ -15,8 +15,9 @@
 namespace {
 
 // The drop file as one detail reads it: opened, read from its start line by
-// line into the current line, and closed. A failure ends the door with the
-// stage message under way.
+// line into the current line, and closed. The file is read from the disk
+// once; each later opening starts again at its first line, as a reopening
+// would. A failure ends the door with the stage message under way.
 class DropFileReader {
  public:
   DropFileReader(Door& door, Text location) : door_(door), location_(std::move(location)) {}
@@ -26,9 +27,12 @@ class DropFileReader {
 
   // Opens the drop file anew, positioned at its start.
   void Open() {
-    auto read = door_.host.files.ReadTextLines(location_);
-    if (!read.ok()) Fail();
-    lines_ = std::move(read.value);
+    if (!read_) {
+      auto read = door_.host.files.ReadTextLines(location_);
+      if (!read.ok()) Fail();
+      lines_ = std::move(read.value);
+      read_ = true;
+    }
     next_ = 0;
   }
 
@@ -55,6 +59,7 @@ class DropFileReader {
   Text location_;
   Text stage_;
   std::vector<Text> lines_;
+  bool read_ = false;
   std::size_t next_ = 0;
   Text currentLine_;  // kept from one detail to the next
 };

@@ -1,8 +1,9 @@
 #include "door/wall.h"
 
-#include <array>
+#include <functional>
 #include <utility>
 
+#include "common/link_journal.h"
 #include "common/main_config.h"
 #include "common/text.h"
 #include "door/run_end.h"
@@ -12,22 +13,6 @@
 namespace {
 
 constexpr std::size_t kWallBytes = kWallRecords * kRecordSize;
-
-struct Action {
-  char key;
-  std::string_view verb;
-};
-constexpr std::array<Action, 9> kActions = {{
-    {'1', "`%says"},
-    {'2', "`%adds"},
-    {'3', "`%replies"},
-    {'4', "`%asks"},
-    {'5', "`$laughts"},
-    {'6', "`1cries"},
-    {'7', "`@smiles"},
-    {'8', "`0winks"},
-    {'9', "`4screams"},
-}};
 
 // Records 1 to 16 as one block, read under a shared lock so that no other
 // node's update is seen half done. The lock is released before anything is
@@ -44,23 +29,6 @@ Text ReadWall(Door& door) {
 }  // namespace
 
 Text WallFileName(const DoorState& state) { return state.doorDirectory + "CONVERS.TXT"; }
-
-Text ShiftWall(std::string_view wall, std::string_view heading, std::string_view text) {
-  Text shifted(wall.substr(0, kWallBytes));
-  shifted.resize(kWallBytes, '\0');
-  shifted.erase(0, 2 * kRecordSize);
-  shifted += AsRecord(heading);
-  shifted += AsRecord("`0" + Text(text));
-  return shifted;
-}
-
-std::string_view VerbOfAction(std::string_view key) {
-  if (key.size() != 1) return {};
-  for (const Action& action : kActions) {
-    if (action.key == key.front()) return action.verb;
-  }
-  return {};
-}
 
 void ShowWall(Door& door) {
   // 1. The banner and an empty line.
@@ -102,21 +70,22 @@ Text ChooseAction(Door& door) {
 }
 
 void AddWallEntry(Door& door, const Text& text, const Text& heading) {
-  // 1. One node at a time: the exclusive lock covers the whole read-shift-write.
-  auto opened = door.host.files.OpenRecordFile(
-      WallFileName(door.state), platform::LockMode::kExclusive, kWallLockWaitSeconds);
-  if (!opened.ok()) StopOnFileError(door, opened.error);
-  platform::RecordFile& file = *opened.value;
-  auto wall = file.Read(0, kWallBytes);
-  if (!wall.ok()) StopOnFileError(door, wall.error);
-  // 2.-4. The new records 1 to 16, built in memory and written with one write,
-  // so a node stopped at any moment leaves the old wall or the new one.
-  const Text shifted = ShiftWall(wall.value, heading, text);
-  if (auto error = file.Write(0, shifted); error != platform::FileError::kNone) {
-    StopOnFileError(door, error);
+  // One node at a time: the exclusive lock covers the whole read-shift-write,
+  // written with one write so a node stopped at any moment leaves the old
+  // wall or the new one. Closing releases the lock.
+  std::function<platform::FileError()> journal;
+  if (LinkConfigured(door.host.files, door.state.doorDirectory)) {
+    // The wall link takes the entry from its journal, written under the same lock.
+    const char action = ActionOfHeading(heading);
+    journal = [&door, text, action] {
+      if (action == 0) return platform::FileError::kNone;
+      const JournalEntry entry{action, door.state.callerName, text.substr(0, kRecordSize - 2)};
+      return AppendToJournal(door.host.files, door.state.doorDirectory + Text(kJournalName), entry);
+    };
   }
-  if (auto error = file.Flush(); error != platform::FileError::kNone) StopOnFileError(door, error);
-  // 5. Closing releases the lock.
+  const platform::FileError error =
+      UpdateWall(door.host.files, WallFileName(door.state), {{heading, text}}, journal);
+  if (error != platform::FileError::kNone) StopOnFileError(door, error);
 }
 
 void RunWall(Door& door) {

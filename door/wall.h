@@ -5,20 +5,11 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "common/wall_file.h"
 #include "door/door.h"
-
-inline constexpr int kWallRecords = 16;
-inline constexpr double kWallLockWaitSeconds = 5;
 
 // doorDirectory followed directly by CONVERS.TXT.
 Text WallFileName(const DoorState& state);
-
-// The wall after one entry: records 3 to 16 moved up to 1 to 14, the heading
-// as record 15 and the text code and text as record 16.
-Text ShiftWall(std::string_view wall, std::string_view heading, std::string_view text);
-
-// The verb an action key writes into the heading; empty for no action.
-std::string_view VerbOfAction(std::string_view key);
 
 // Prints the banner, the sixteen records and the menu.
 void ShowWall(Door& door);

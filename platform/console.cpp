@@ -8,6 +8,7 @@ void Console::Clear() {
   const Cell blank{' ', static_cast<std::uint8_t>(foreground_),
                    static_cast<std::uint8_t>(background_)};
   for (int row = 0; row < areaBottom_; ++row) screen_.cells[row].fill(blank);
+  MarkArea();
   screen_.cursorRow = 1;
   screen_.cursorColumn = 1;
 }
@@ -34,6 +35,7 @@ void Console::Print(std::string_view bytes) {
     Cell& cell = screen_.cells[screen_.cursorRow - 1][screen_.cursorColumn - 1];
     cell = Cell{byte, static_cast<std::uint8_t>(foreground_),
                 static_cast<std::uint8_t>(background_)};
+    screen_.changedRows |= std::uint32_t{1} << (screen_.cursorRow - 1);
     if (screen_.cursorColumn < Screen::kColumns) {
       ++screen_.cursorColumn;
     } else if (screen_.cursorRow <= areaBottom_) {
@@ -61,6 +63,7 @@ void Console::ScrollArea() {
   const Cell blank{' ', static_cast<std::uint8_t>(foreground_),
                    static_cast<std::uint8_t>(background_)};
   screen_.cells[areaBottom_ - 1].fill(blank);
+  MarkArea();
 }
 
 std::string Console::RowText(int row) const {
@@ -73,11 +76,16 @@ void Console::StartDisplay() {
   if (displayed_) return;
   displayed_ = true;
   display_.Start();
-  display_.Render(screen_);
+  Render();
 }
 
 void Console::Present() {
-  if (displayed_) display_.Render(screen_);
+  if (displayed_) Render();
+}
+
+void Console::Render() {
+  display_.Render(screen_);
+  screen_.changedRows = 0;
 }
 
 }  // namespace platform

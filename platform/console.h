@@ -23,6 +23,10 @@ struct Screen {
   std::array<std::array<Cell, kColumns>, kRows> cells{};
   int cursorRow = 1;     // 1 to 25
   int cursorColumn = 1;  // 1 to 80
+  // Bit r-1 set: row r may have changed since the display last rendered it,
+  // so a display need not look at the other rows.
+  std::uint32_t changedRows = ~std::uint32_t{0};
+  bool RowChanged(int row) const { return (changedRows >> (row - 1)) & 1u; }
   const Cell& At(int row, int column) const { return cells[row - 1][column - 1]; }
 };
 
@@ -78,6 +82,8 @@ class Console {
  private:
   void NextRow();
   void ScrollArea();
+  void MarkArea() { screen_.changedRows |= (std::uint32_t{1} << areaBottom_) - 1; }
+  void Render();
 
   Display& display_;
   Screen screen_{};

@@ -57,6 +57,9 @@ class RecordFile {
   virtual FileError Write(std::uint64_t offset, std::string_view bytes) = 0;
   // Pushes what was written to the medium.
   virtual FileError Flush() = 0;
+  // Gives up the file's lock before it is closed; a binding that cannot
+  // keeps it until then.
+  virtual void Unlock() {}
   // The file's length in bytes, so that a caller can keep every byte of a
   // file it rewrites (zero bytes past the end cannot tell it where it ends).
   virtual FileResult<std::uint64_t> Size() = 0;

@@ -20,9 +20,13 @@ class SerialLine {
   virtual bool HasInput() = 0;
   // The next received byte, or -1 when none is waiting.
   virtual int ReadByte() = 0;
-  // Sends every byte, waiting while the line is full; returns false when the
-  // carrier was lost before all were sent.
+  // Sends the bytes in order; false when the carrier is known lost. A line
+  // may queue them: queued bytes go out before the program next waits for
+  // input, before it ends, when the line is restored, or on Flush.
   virtual bool Send(std::string_view bytes) = 0;
+  // Sends whatever is queued now, waiting while the line is full; false when
+  // the carrier was lost before all of it went.
+  virtual bool Flush() { return !CarrierLost(); }
   // Discards what was received and not yet read.
   virtual void Purge() = 0;
   // Puts the line back as it was before it was opened (settings, modem

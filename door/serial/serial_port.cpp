@@ -43,10 +43,10 @@ void SerialPort::OpenPort(int port, std::int16_t& irq, int dataBits, int parity,
 // speed say. The line speed is the BBS's business on both.
 void SerialPort::OpenCallerSocket(std::int16_t& irq, int useFossil) {
   line_ = lines_.OpenSocket(*callerSocket_);
-  if (!line_) {
-    onConnection_ = true;
-    line_ = lines_.OpenConnection();
-  }
+  // A socket that the BBS put on standard input or output (0 or 1) is the
+  // caller's too: the sysop's screen must not go there.
+  onConnection_ = !line_ || *callerSocket_ == 0 || *callerSocket_ == 1;
+  if (!line_) line_ = lines_.OpenConnection();
   lost_ = line_ == nullptr;
   if (useFossil != 0) irq = line_ ? kFossilSignature : 0;
 }

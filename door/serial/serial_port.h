@@ -1,7 +1,7 @@
 // The serial port component: the seven operations through which the door
 // reaches its caller.
 //
-// OpenPort picks one of three bindings and the other six operations work on
+// OpenPort picks one of these bindings and the other six operations work on
 // whichever it picked:
 //   - port 0: inert. Nothing is opened or sent, nothing waits, the carrier is
 //     never lost.

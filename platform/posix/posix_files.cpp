@@ -86,6 +86,18 @@ int RequestLock(int fd, LockMode mode, bool wait) {
 #endif
 }
 
+// Gives up the lock RequestLock took.
+void ReleaseLock(int fd) {
+#if defined(F_OFD_SETLK)
+  struct flock request {};
+  request.l_type = F_UNLCK;
+  request.l_whence = SEEK_SET;
+  fcntl(fd, F_OFD_SETLK, &request);
+#else
+  flock(fd, LOCK_UN);
+#endif
+}
+
 // Only there to interrupt a waiting lock request.
 void OnLockTick(int) {}
 
@@ -181,6 +193,7 @@ class PosixRecordFile : public RecordFile {
   }
 
   FileError Flush() override { return readOnly_ ? FileError::kNone : SyncData(fd_); }
+  void Unlock() override { ReleaseLock(fd_); }
 
   FileResult<std::uint64_t> Size() override {
     struct stat status {};
@@ -243,6 +256,8 @@ FileError SyncDirectory(const std::string& directory) {
 }
 
 }  // namespace
+
+FileError ErrorOfErrno(int error, const std::string& hostPath) { return ErrorOf(error, hostPath); }
 
 FileResult<std::vector<std::string>> PosixFileSystem::ReadTextLines(const std::string& path) {
   const FileResult<std::string> host = HostPath(path);

@@ -12,6 +12,10 @@
 
 namespace platform::posix {
 
+// The DOS kind of a failed call's errno; `hostPath` tells a missing file from
+// a missing directory.
+FileError ErrorOfErrno(int error, const std::string& hostPath = {});
+
 class PosixFileSystem : public platform::FileSystem {
  public:
   // Reads the file that answers to `path` whole and splits it into lines.

@@ -49,7 +49,7 @@ struct PosixHost::Parts {
   PosixWaiter waiter{registry, keyboard};
   PosixFileSystem files;
   PosixLines lines{registry};
-  PosixProcess process{console, display, keyboard};
+  PosixProcess process{registry, console, display, keyboard};
   Host host{console, keyboard, clock, waiter, files, lines, process};
 };
 

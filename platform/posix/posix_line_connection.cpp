@@ -71,14 +71,20 @@ class ConnectionLine : public DescriptorLine {
  public:
   using DescriptorLine::DescriptorLine;
   // The BBS gets its terminal back however the visit ends.
-  ~ConnectionLine() override { ReleaseTerminals(); }
+  ~ConnectionLine() override {
+    Flush();
+    ReleaseTerminals();
+  }
 
   // The caller is gone on SIGHUP, at the end of input or on an error.
   bool CarrierLost() override {
     if (HangUpSignalled()) MarkLost();
     return HungUp();
   }
-  void Restore() override { ReleaseTerminals(); }
+  void Restore() override {
+    Flush();
+    ReleaseTerminals();
+  }
 };
 
 }  // namespace

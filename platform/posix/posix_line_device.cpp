@@ -67,7 +67,10 @@ class DeviceLine : public DescriptorLine {
              std::optional<int> savedModemLines)
       : DescriptorLine(registry, fd, fd), saved_(saved), savedModemLines_(savedModemLines) {}
   // Closing does not hang up: HUPCL was cleared.
-  ~DeviceLine() override { close(ReadFd()); }
+  ~DeviceLine() override {
+    Flush();
+    close(ReadFd());
+  }
 
   bool CarrierLost() override;
   void Restore() override;
@@ -88,6 +91,7 @@ bool DeviceLine::CarrierLost() {
 }
 
 void DeviceLine::Restore() {
+  Flush();
   termios before = saved_;
   before.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
   tcsetattr(ReadFd(), TCSANOW, &before);

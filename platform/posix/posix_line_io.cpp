@@ -19,6 +19,8 @@ namespace {
 // waits briefly for the rest, and a signal ends that wait with a short count.
 constexpr std::size_t kWriteChunk = 512;
 constexpr std::size_t kReadChunk = 512;
+// More than a whole screen: what is queued beyond this goes out at once.
+constexpr std::size_t kQueueLimit = 16384;
 // How long a full line is waited on before its carrier is looked at again
 // (a serial device's DCD does not wake poll()).
 constexpr int kWritableWaitMs = 1000;
@@ -45,15 +47,29 @@ bool Retryable(int error) {
 DescriptorLine::DescriptorLine(PollRegistry& registry, int readFd, int writeFd)
     : registry_(registry), readFd_(readFd), writeFd_(writeFd), stalledSendLimit_(kStalledSendSeconds) {
   registry_.Watch(readFd_);
+  registry_.HoldOutput(*this);
 }
 
 DescriptorLine::~DescriptorLine() {
+  registry_.DropOutput(*this);
   registry_.Unwatch(readFd_);
 }
 
 bool DescriptorLine::HasInput() {
   if (next_ < buffer_.size()) return true;
   if (lost_) return false;
+  // Right after a wait, what it found tells: bytes that come later wake the
+  // next wait at once.
+  if (registry_.Waits() != inputWait_) {
+    inputWait_ = registry_.Waits();
+    const short found = registry_.LastEvents(readFd_);
+    if (found & POLLIN) {
+      Fill();
+      return next_ < buffer_.size();
+    }
+    if (found & kGone) return !LookForHangUp() && HasInput();
+    return false;
+  }
   const short ready = PollNow(readFd_, POLLIN);
   if (ready & POLLIN) {
     Fill();
@@ -81,9 +97,12 @@ void DescriptorLine::Received(std::string_view bytes, std::string& buffer) {
 }
 
 // Reads what the descriptor has now; only called when poll() said readable,
-// so the read returns at once even on a shared blocking descriptor. True when
-// the read brought bytes, even when none of them were data.
+// so the read returns at once even on a shared blocking descriptor. What is
+// queued goes out first: a caller who keeps typing never lets the door wait,
+// and must still see the echo of what was read before. True when the read
+// brought bytes, even when none of them were data.
 bool DescriptorLine::Fill() {
+  if (!queued_.empty()) Flush();
   char chunk[kReadChunk];
   const ssize_t count = ReadSome(chunk, sizeof chunk);
   if (count > 0) {
@@ -105,7 +124,14 @@ bool DescriptorLine::DueForLook() {
 }
 
 bool DescriptorLine::HungUp() {
-  if (lost_ || !DueForLook()) return lost_;
+  if (lost_) return true;
+  // A wait that found nothing wrong on the line is a look of its own.
+  if (registry_.Waits() != carrierWait_) {
+    carrierWait_ = registry_.Waits();
+    lastLook_ = MonotonicSeconds();
+    return (registry_.LastEvents(readFd_) & kGone) && LookForHangUp();
+  }
+  if (!DueForLook()) return false;
   return LookForHangUp();
 }
 
@@ -126,9 +152,20 @@ bool DescriptorLine::LookForHangUp() {
 }
 
 bool DescriptorLine::Send(std::string_view bytes) {
+  if (lost_) return false;
+  queued_.append(bytes);
+  if (queued_.size() >= kQueueLimit) return Flush();
+  return true;
+}
+
+bool DescriptorLine::Flush() {
+  std::string_view bytes = queued_;
   double lastProgress = MonotonicSeconds();
   while (!bytes.empty()) {
-    if (CarrierLost() || StopSignalled() || HangUpSignalled()) return false;
+    if (CarrierLost() || StopSignalled() || HangUpSignalled()) {
+      queued_.clear();
+      return false;
+    }
     if (MonotonicSeconds() - lastProgress >= stalledSendLimit_) lost_ = true;
     if (!WaitWritable()) continue;
     const ssize_t count = WriteSome(bytes.data(), std::min(bytes.size(), kWriteChunk));
@@ -139,6 +176,7 @@ bool DescriptorLine::Send(std::string_view bytes) {
       lost_ = true;  // EPIPE, EIO: nobody is reading any more
     }
   }
+  queued_.clear();
   return true;
 }
 

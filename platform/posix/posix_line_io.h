@@ -2,6 +2,11 @@
 // blocking the door: every read and write waits in poll() first. Both caller
 // bindings (the BBS's connection and a serial device) build on it.
 //
+// What the door sends is queued and goes out in one go before the next wait
+// for input (the waiter asks the registry), before the program ends, or at
+// once when much is queued: a screen costs one write instead of one a text.
+// A read after a wait uses what the wait found instead of asking again.
+//
 // The carrier, once found lost, stays lost: end of input, an error on either
 // side, or a hang-up reported by poll() all count as the caller being gone.
 #pragma once
@@ -9,6 +14,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,7 +23,7 @@
 
 namespace platform::posix {
 
-class DescriptorLine : public SerialLine {
+class DescriptorLine : public SerialLine, private QueuedOutput {
  public:
   // Watches `readFd` in `registry` for as long as the line lives.
   DescriptorLine(PollRegistry& registry, int readFd, int writeFd);
@@ -30,11 +36,13 @@ class DescriptorLine : public SerialLine {
   // carrier lost.
   bool HasInput() override;
   int ReadByte() override;
-  // Writes in small pieces, each after poll() said the descriptor takes
-  // bytes, sleeping there while it is full. Stops (false) when the
-  // carrier is lost or a stop or hang-up signal arrives, so a caller who
-  // stopped reading cannot hold the door.
+  // Queues the bytes; false once the carrier is known lost.
   bool Send(std::string_view bytes) override;
+  // Writes what is queued in small pieces, each after poll() said the
+  // descriptor takes bytes, sleeping there while it is full. Stops (false)
+  // when the carrier is lost or a stop or hang-up signal arrives, so a
+  // caller who stopped reading cannot hold the door.
+  bool Flush() override;
   // How long Send waits for a caller who takes no byte before the carrier
   // counts as lost (two minutes unless set).
   void SetStalledSendLimit(double seconds) { stalledSendLimit_ = seconds; }
@@ -66,13 +74,19 @@ class DescriptorLine : public SerialLine {
  private:
   bool Fill();
   bool WaitWritable();
+  void SendQueued() override { Flush(); }
 
   PollRegistry& registry_;
   int readFd_;
   int writeFd_;
   std::string buffer_;  // received and not yet read, from `next_` on
   std::size_t next_ = 0;
+  std::string queued_;  // sent by the door and not yet written
   bool lost_ = false;
+  // The registry's wait count when the line last used what a wait found, for
+  // its input and for its carrier.
+  std::uint64_t inputWait_ = 0;
+  std::uint64_t carrierWait_ = 0;
   double lastLook_ = -1;  // monotonic seconds of the last look at the line
   double stalledSendLimit_;
   short hangUpEvents_ = 0;

@@ -34,18 +34,21 @@ class SocketLine : public DescriptorLine {
   SocketLine(PollRegistry& registry, int fd) : DescriptorLine(registry, fd, fd), fd_(fd) {
     AlsoHangUpOn(kPeerClosed);
   }
-  // Only the door's descriptor goes; the BBS keeps the connection.
-  ~SocketLine() override { close(fd_); }
+  // What is queued goes out, then only the door's descriptor goes; the BBS
+  // keeps the connection.
+  ~SocketLine() override {
+    Flush();
+    close(fd_);
+  }
 
   bool CarrierLost() override {
     if (HangUpSignalled()) MarkLost();
     return HungUp();
   }
-  bool Send(std::string_view bytes) override {
-    return DescriptorLine::Send(TelnetEncode(bytes));
-  }
-  // The BBS set the socket up and gets it back as it was.
-  void Restore() override {}
+  bool Send(std::string_view bytes) override { return DescriptorLine::Send(TelnetEncode(bytes)); }
+  // The BBS set the socket up and gets it back as it was, with everything
+  // the door sent.
+  void Restore() override { Flush(); }
 
  protected:
   ssize_t ReadSome(char* bytes, std::size_t size) override {

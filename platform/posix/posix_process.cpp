@@ -17,6 +17,7 @@ void PosixProcess::ReportLine(std::string_view line) {
 }
 
 void PosixProcess::End(int status) {
+  registry_.SendQueuedOutput();
   RestoreTerminal();
   PosixLines::RestoreConnectionNow();
   std::exit(status);

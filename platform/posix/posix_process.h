@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/console.h"
+#include "platform/posix/poll_registry.h"
 #include "platform/posix/posix_terminal.h"
 #include "platform/process.h"
 
@@ -10,8 +11,9 @@ namespace platform::posix {
 
 class PosixProcess : public Process {
  public:
-  PosixProcess(Console& console, PosixDisplay& display, PosixKeyboard& keyboard)
-      : console_(console), display_(display), keyboard_(keyboard) {}
+  PosixProcess(PollRegistry& registry, Console& console, PosixDisplay& display,
+               PosixKeyboard& keyboard)
+      : registry_(registry), console_(console), display_(display), keyboard_(keyboard) {}
 
   // The line and a line end on standard error, written at once.
   void ReportLine(std::string_view line) override;
@@ -19,8 +21,9 @@ class PosixProcess : public Process {
   void RestoreTerminal();
 
  private:
-  // Shows the last picture, puts the sysop's terminal and the caller's
-  // connection back, and exits with `status`.
+  PollRegistry& registry_;
+  // Sends what is queued for the caller, shows the last picture, puts the
+  // sysop's terminal and the caller's connection back, and exits with `status`.
   [[noreturn]] void End(int status) override;
 
   Console& console_;

@@ -1,5 +1,8 @@
 #include "platform/posix/posix_render.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "common/cp437.h"
 #include "platform/colour_order.h"
 
@@ -29,7 +32,17 @@ std::string ScreenPainter::Paint(const Screen& screen) {
     foreground_ = -1;
     background_ = -1;
   }
+  static_assert(std::has_unique_object_representations_v<Cell>, "rows compared as bytes");
   for (int row = 1; row <= Screen::kRows; ++row) {
+    // Most rows are as they were: a row the console did not touch is not
+    // looked at, and one whose bytes are the same is skipped at once.
+    const auto index = static_cast<std::size_t>(row - 1);
+    const auto& cells = screen.cells[index];
+    auto& shown = last_.cells[index];
+    if (painted_ && (!screen.RowChanged(row) ||
+                     std::memcmp(cells.data(), shown.data(), sizeof cells) == 0)) {
+      continue;
+    }
     for (int column = 1; column <= Screen::kColumns; ++column) {
       const Cell& cell = screen.At(row, column);
       if (painted_ && cell == last_.At(row, column)) continue;
@@ -37,7 +50,13 @@ std::string ScreenPainter::Paint(const Screen& screen) {
     }
   }
   MoveTo(out, screen.cursorRow, screen.cursorColumn);
-  last_ = screen;
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    if (!painted_ || screen.RowChanged(row)) {
+      last_.cells[static_cast<std::size_t>(row - 1)] = screen.cells[static_cast<std::size_t>(row - 1)];
+    }
+  }
+  last_.cursorRow = screen.cursorRow;
+  last_.cursorColumn = screen.cursorColumn;
   painted_ = true;
   return out;
 }

@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <csignal>
 #include <string_view>
+#include <utility>
 
 #include "platform/posix/posix_keys.h"
 #include "platform/posix/posix_write.h"
+#include "platform/posix/signals.h"
 
 namespace platform::posix {
 
@@ -92,7 +94,7 @@ void PosixDisplay::Start() {
 
 void PosixDisplay::Render(const Screen& screen) {
   if (!active_) return;
-  if (Resized()) painter_.Invalidate();
+  if (TakeResizeSignal() && Resized()) painter_.Invalidate();
   Send(painter_.Paint(screen));
   KeepFarewell(painter_.Farewell());
 }
@@ -145,8 +147,12 @@ std::string PosixKeyboard::ReadKey() {
 int PosixKeyboard::Descriptor() const { return termKey_ && !closed_ ? fd_ : -1; }
 
 bool PosixKeyboard::KeyWaiting() {
-  Pump();
+  if (termKey_) TakeDecodedKeys();
   return !keys_.empty();
+}
+
+void PosixKeyboard::AfterWait(short events) {
+  waitFoundNothing_ = (events & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0;
 }
 
 double PosixKeyboard::SecondsUntilKeyDue() const {
@@ -159,7 +165,8 @@ double PosixKeyboard::SecondsUntilKeyDue() const {
 // shared with the shell and stays blocking), and decodes it into keys.
 void PosixKeyboard::Pump() {
   if (!termKey_) return;
-  for (int pass = 0; pass < kMaxReadsPerLook && !closed_; ++pass) {
+  const bool quiet = std::exchange(waitFoundNothing_, false);
+  for (int pass = 0; pass < kMaxReadsPerLook && !closed_ && !quiet; ++pass) {
     pollfd entry{fd_, POLLIN, 0};
     if (poll(&entry, 1, 0) <= 0) break;
     const TermKeyResult result = termkey_advisereadable(termKey_);

@@ -62,11 +62,15 @@ class PosixKeyboard : public Keyboard {
   void Stop();
 
   // For the waiter: the descriptor to sleep on (-1 when none), whether a whole
-  // key is ready now, and how long until a lone Esc counts as a key (a very
-  // large number when no part of a key is held).
+  // key is decoded and waiting now (the terminal is not read for it: the
+  // wait itself sees bytes there), how long until a lone Esc counts as a key
+  // (a very large number when no part of a key is held), and what the wait
+  // found on the descriptor, so that the next read skips its look when the
+  // wait found nothing.
   int Descriptor() const;
   bool KeyWaiting();
   double SecondsUntilKeyDue() const;
+  void AfterWait(short events);
 
  private:
   void Pump();
@@ -77,6 +81,7 @@ class PosixKeyboard : public Keyboard {
   TermKey* termKey_ = nullptr;
   bool closed_ = false;         // the terminal went away
   double partialSince_ = -1;    // when a part of a key was first seen
+  bool waitFoundNothing_ = false;  // the last wait found the terminal quiet
   std::deque<std::string> keys_;
 };
 

@@ -25,6 +25,8 @@ int TimeoutMilliseconds(double seconds) {
 }  // namespace
 
 void PosixWaiter::WaitForInput(double seconds) {
+  // What the door has sent goes out before it sleeps.
+  registry_.SendQueuedOutput();
   if (keyboard_.KeyWaiting()) return;
   std::vector<pollfd> entries;
   for (int fd : registry_.Descriptors()) entries.push_back({fd, POLLIN, 0});
@@ -32,8 +34,12 @@ void PosixWaiter::WaitForInput(double seconds) {
   const double limit = std::min(seconds, keyboard_.SecondsUntilKeyDue());
   // A hang-up or an error counts as something that happened, like input: the
   // caller's loop finds out what it was.
-  poll(entries.data(), entries.size(), TimeoutMilliseconds(limit));
-  DrainSignalPipe();
+  if (poll(entries.data(), entries.size(), TimeoutMilliseconds(limit)) < 0) {
+    for (pollfd& entry : entries) entry.revents = 0;
+  }
+  registry_.RecordWait(entries);
+  if (keyboard_.Descriptor() >= 0) keyboard_.AfterWait(entries.back().revents);
+  if (registry_.LastEvents(SignalPipe()) & POLLIN) DrainSignalPipe();
 }
 
 bool PosixWaiter::StopRequested() { return StopSignalled() || HangUpSignalled(); }

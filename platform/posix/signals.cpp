@@ -20,6 +20,7 @@ namespace {
 // above the host keeps none.
 volatile std::sig_atomic_t stopFlag = 0;
 volatile std::sig_atomic_t hangUpFlag = 0;
+volatile std::sig_atomic_t resizeFlag = 0;
 volatile std::sig_atomic_t wakeRead = -1;
 volatile std::sig_atomic_t wakeWrite = -1;
 std::atomic<EmergencyRestore> emergencyRestore{nullptr};
@@ -44,9 +45,12 @@ void OnHangUp(int) {
   WakeWaiter();
 }
 
-// A resize only wakes the waiter; the display sees the new size when it
-// renders before the next wait.
-void OnResize(int) { WakeWaiter(); }
+// A resize wakes the waiter; the display asks for the new size when it
+// renders before the next wait, and only then.
+void OnResize(int) {
+  resizeFlag = 1;
+  WakeWaiter();
+}
 
 // The handler was installed one-shot, so raising the signal again ends the
 // program with the signal's own default action (core dump included).
@@ -96,6 +100,12 @@ void InstallSignalHandlers() {
 bool StopSignalled() { return stopFlag != 0; }
 
 bool HangUpSignalled() { return hangUpFlag != 0; }
+
+bool TakeResizeSignal() {
+  if (resizeFlag == 0) return false;
+  resizeFlag = 0;
+  return true;
+}
 
 int SignalPipe() { return wakeRead; }
 

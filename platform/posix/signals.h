@@ -11,6 +11,8 @@ void InstallSignalHandlers();
 
 bool StopSignalled();    // SIGTERM or SIGINT arrived
 bool HangUpSignalled();  // SIGHUP arrived
+// True once for each time SIGWINCH arrived: the terminal may have a new size.
+bool TakeResizeSignal();
 
 // The read end of the wake-up pipe (for the waiter), and emptying it.
 int SignalPipe();

@@ -29,12 +29,27 @@ TEST(ParseDoorOptions, TakesOutOptionsAndLeavesTheRestToTheNodeRule) {
       {{"n", "7"}, nullptr, false, false, false, "n 7", 7},
       {{"NODE", "N5"}, nullptr, false, false, false, "NODE N5", 0},
       {{}, nullptr, false, false, false, "", std::nullopt},
-      {{"N3", "--dropfile", "/sbbs/node1/door.sys"}, "/sbbs/node1/door.sys", false, false, false,
-       "N3", 3},
-      {{"-D", "/sbbs/node1/DOOR32.SYS", "N12"}, "/sbbs/node1/DOOR32.SYS", false, false, false,
-       "N12", 12},
-      {{"-D", "/mystic/temp4/DOOR32.SYS", "-N", "4"}, "/mystic/temp4/DOOR32.SYS", false, false,
-       false, "-N 4", 4},
+      {{"N3", "--dropfile", "/sbbs/node1/door.sys"},
+       "/sbbs/node1/door.sys",
+       false,
+       false,
+       false,
+       "N3",
+       3},
+      {{"-D", "/sbbs/node1/DOOR32.SYS", "N12"},
+       "/sbbs/node1/DOOR32.SYS",
+       false,
+       false,
+       false,
+       "N12",
+       12},
+      {{"-D", "/mystic/temp4/DOOR32.SYS", "-N", "4"},
+       "/mystic/temp4/DOOR32.SYS",
+       false,
+       false,
+       false,
+       "-N 4",
+       4},
       {{"--dropfile=/bbs/n1/chain.txt", "N1"}, "/bbs/n1/chain.txt", false, false, false, "N1", 1},
       {{"--utf8", "N2"}, nullptr, true, false, false, "N2", 2},
       {{"--version"}, nullptr, false, false, true, "", std::nullopt},
@@ -59,8 +74,10 @@ TEST(ParseDoorOptions, TakesOutOptionsAndLeavesTheRestToTheNodeRule) {
 }
 
 TEST(ParseDoorOptions, ADropFileOptionWithoutAPathIsAnError) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"N1", "-D"}, {"--dropfile"}, {"--dropfile", "", "N1"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"N1", "-D"},
+                                                    {"--dropfile"},
+                                                    {"--dropfile", "", "N1"},
+                                                    {"--dropfile=", "N1"}}) {
     SCOPED_TRACE(arguments.front());
     EXPECT_NE(ParseDoorOptions(arguments).error, "");
   }
@@ -122,8 +139,9 @@ TEST(DropFileOption, ANodesOwnFilesAndALinkFilesMapsStayWhenTheNameHasNoKey) {
 TEST(DropFileOption, WithoutItANodeNeedsItsOwnLinkFile) {
   OneSetFixture f;
   EXPECT_EQ(f.Read(), 0);
-  EXPECT_EQ(f.fake.process.reported,
-            (std::vector<std::string>{"Unknown", "Looked for LINKTO.3 in /srv/natter (File not found)"}));
+  EXPECT_EQ(
+      f.fake.process.reported,
+      (std::vector<std::string>{"Unknown", "Looked for LINKTO.3 in /srv/natter (File not found)"}));
   EXPECT_EQ(f.Row(1).substr(0, 7), "Unknown");
   EXPECT_EQ(f.Row(2).substr(0, 10), "Looked for");
 }

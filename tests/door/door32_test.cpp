@@ -26,8 +26,8 @@ std::vector<std::string> Door32Link(const std::string& location, const std::stri
 // Comm type, handle, speed, BBS, record, real name, alias, level, minutes,
 // emulation, node.
 std::vector<std::string> Door32(const std::string& commType, const std::string& handle) {
-  return {commType, handle, "115200", "Fernhollow BBS 1.0", "12", "John Smith", "Jo Wren",
-          "100",    "45",   "1",      "3"};
+  return {commType, handle, "115200", "Fernhollow BBS 1.0", "12", "John Smith", "Jo Wren", "100",
+          "45",     "1",    "3"};
 }
 
 int Read(DoorFixture& f) {
@@ -64,7 +64,7 @@ TEST(Door32, TheShapesPackagesWriteReadAlikeFromDisk) {
     tests::WriteBytes(dir / c.fileName, c.bytes);
     DoorFixture f;
     platform::posix::PosixFileSystem disk;
-    platform::Host host{f.fake.console, f.fake.keyboard, f.fake.clock, f.fake.waiter,
+    platform::Host host{f.fake.console, f.fake.keyboard, f.fake.clock,  f.fake.waiter,
                         disk,           f.fake.lines,    f.fake.process};
     Door door(host);
     const auto here = std::filesystem::current_path();
@@ -90,23 +90,23 @@ TEST(Door32, ATelnetCallerIsOnTheSocketOrElseOnStandardIo) {
     std::string commType;
     std::string handle;
     std::string fossil;
-    bool socketThere;
+    int socketThere;  // the handle that is an open socket, -1 none
     bool onSocket;
     bool onConnection;
   } cases[] = {
-      {"the socket", "2", "7", "0", true, true, false},
-      {"the socket answers a FOSSIL request", "2", "7", "1", true, true, false},
-      {"no socket by that number", "2", "7", "0", false, false, true},
-      {"a handle of -1", "2", "-1", "1", true, false, true},
-      {"an empty handle", "2", "", "0", true, false, true},
-      {"a serial caller: a COM port as before", "1", "7", "0", true, false, false},
+      {"the socket", "2", "7", "0", 7, true, false},
+      {"the socket answers a FOSSIL request", "2", "7", "1", 7, true, false},
+      {"no socket by that number", "2", "7", "0", -1, false, true},
+      {"a handle of -1", "2", "-1", "1", 7, false, true},
+      {"an empty handle", "2", "", "0", 7, false, true},
+      {"a serial caller: a COM port as before", "1", "7", "0", 7, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DoorFixture f;
     f.fake.files.files["LINKTO.BBS"] = Lines(Door32Link("DOOR32.SYS", c.fossil));
     f.fake.files.files["DOOR32.SYS"] = Lines(Door32(c.commType, c.handle));
-    f.fake.lines.socketHandle = c.socketThere ? 7 : -1;
+    f.fake.lines.socketHandle = c.socketThere;
     EXPECT_EQ(Read(f), -1);
     EXPECT_EQ(f.door.state.remotePort, std::stoi(c.commType));
     EXPECT_TRUE(f.door.port.IsOpen());
@@ -115,6 +115,15 @@ TEST(Door32, ATelnetCallerIsOnTheSocketOrElseOnStandardIo) {
     // Standard output is the sysop's unless the caller is on it.
     EXPECT_EQ(f.fake.display.started, !c.onConnection);
   }
+  // A socket on standard input: the caller's, and standard output with it.
+  DoorFixture f;
+  f.fake.files.files["LINKTO.BBS"] = Lines(Door32Link("DOOR32.SYS"));
+  f.fake.files.files["DOOR32.SYS"] = Lines(Door32("2", "0"));
+  f.fake.lines.socketHandle = 0;
+  EXPECT_EQ(Read(f), -1);
+  EXPECT_EQ(f.fake.lines.socketOpens, 1);
+  EXPECT_EQ(f.fake.lines.connectionOpens, 0);
+  EXPECT_FALSE(f.fake.display.started);
 }
 
 TEST(Door32, ALocalLogonOpensNothingAndNoLineFailsAFossilRequest) {

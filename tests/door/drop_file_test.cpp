@@ -108,6 +108,9 @@ TEST(ReadCallerInfo, TakesTheDetailsThroughTheFieldMaps) {
   EXPECT_EQ(s.stopBits, 1);
   EXPECT_TRUE(f.fake.display.started);  // a local caller: the sysop's screen is shown
   EXPECT_TRUE(f.fake.keyboard.started);
+  // Four details, each from the file's start, and the file read from the
+  // disk once.
+  EXPECT_EQ(f.fake.files.textReads["DOOR.SYS"], 1);
 }
 
 TEST(ReadCallerInfo, DorinfoAddsTheLastNameFromTheNextLine) {

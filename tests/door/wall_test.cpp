@@ -51,6 +51,10 @@ TEST(Visit, AWholeVisitAppendsTheEntry) {
   EXPECT_EQ(f.Wall().substr(15 * 80, 80), Record("`0hey"));
   EXPECT_EQ(f.fake.files.lockRequests,
             (std::vector<std::string>{"S CONVERS.TXT", "X CONVERS.TXT"}));
+  // The next node may take the lock once the wall is written; the visit ends
+  // only after the flush.
+  EXPECT_EQ(f.fake.files.recordEvents,
+            (std::vector<std::string>{"W CONVERS.TXT", "U CONVERS.TXT", "F CONVERS.TXT"}));
   // What the sysop saw: banner, menu, prompt, status line.
   EXPECT_TRUE(f.Shows("  (1)Say      (2)Add"));
   EXPECT_TRUE(f.Shows(" Minutes Left: 45:30  Enter Your Choice: 9"));
@@ -151,6 +155,40 @@ TEST(Visit, TheDoorDirectoryComesBeforeTheWallFileName) {
   EXPECT_EQ(f.Visit(), 0);
   EXPECT_EQ(f.door.state.doorDirectory, "C:\\NATTER\\");
   EXPECT_EQ(f.fake.files.files.count("C:\\NATTER\\CONVERS.TXT"), 1u);
+}
+
+TEST(Visit, WithTheLinkConfiguredTheEntryAlsoGoesToTheJournal) {
+  DoorFixture f;
+  f.fake.files.files["NATLINK.CFG"] = "AREA NATTERBOARD\r\n";
+  f.fake.files.files["NATLINK.JRN"] = "1\tOld\tcut sh";  // a line a stop cut short
+  for (const char* key : {"7", "h", "`", "@", "i", "\\", "\r"}) f.fake.Key(key, 1);
+  EXPECT_EQ(f.Visit(), 0);
+  EXPECT_EQ(f.Wall().substr(14 * 80, 80), Record("`%John Doe `@smiles"));
+  EXPECT_EQ(f.fake.files.files["NATLINK.JRN"],
+            "1\tOld\tcut sh\t\r\n7\tJohn Doe\th`@i\\x5C\r\n");
+  // The journal is written while the wall's lock is held: no lock of its own;
+  // the wall is flushed before it, and the lock kept to the close.
+  EXPECT_EQ(f.fake.files.lockRequests,
+            (std::vector<std::string>{"S CONVERS.TXT", "X CONVERS.TXT"}));
+  EXPECT_EQ(f.fake.files.recordEvents,
+            (std::vector<std::string>{"W CONVERS.TXT", "F CONVERS.TXT", "W NATLINK.JRN",
+                                      "F NATLINK.JRN"}));
+}
+
+TEST(Visit, WithoutTheLinkConfigurationNoJournalIsWritten) {
+  DoorFixture f;
+  for (const char* key : {"1", "h", "e", "y", "\r"}) f.fake.Key(key, 1);
+  EXPECT_EQ(f.Visit(), 0);
+  EXPECT_EQ(f.fake.files.files.count("NATLINK.JRN"), 0u);
+}
+
+TEST(Visit, AJournalWriteErrorStopsWithItsKind) {
+  DoorFixture f;
+  f.fake.files.files["NATLINK.CFG"] = "";
+  f.fake.files.failOnWrite["NATLINK.JRN"] = platform::FileError::kDiskFull;
+  for (const char* key : {"1", "h", "e", "y", "\r"}) f.fake.Key(key, 1);
+  EXPECT_EQ(f.Visit(), 1);
+  EXPECT_TRUE(f.Shows("Disk full"));
 }
 
 }  // namespace

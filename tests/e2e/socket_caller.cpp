@@ -34,7 +34,8 @@ void ReadWaiting(int fd, std::string& into) {
 void ReadPipe(int fd, std::string& into) {
   char buffer[4096];
   ssize_t got = 0;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) into.append(buffer, static_cast<std::size_t>(got));
+  while ((got = read(fd, buffer, sizeof buffer)) > 0)
+    into.append(buffer, static_cast<std::size_t>(got));
 }
 
 }  // namespace

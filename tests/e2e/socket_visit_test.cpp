@@ -28,7 +28,10 @@ std::string Door32(int commType, int handle) {
 
 // A wall whose newest entry holds an FFh byte (a no-break space in CP437).
 std::string FfWall() {
-  return std::string(14 * 80, '\0') + Record("`%Bo Nix `0says") + Record("`0Pay \xFF" "5 now");
+  return std::string(14 * 80, '\0') + Record("`%Bo Nix `0says") +
+         Record(
+             "`0Pay \xFF"
+             "5 now");
 }
 
 // Node 0's files, serving the socket caller of `caller`.
@@ -58,8 +61,12 @@ TEST(E2eSocketVisit, AWholeVisitOnTheCallersSocketThroughTelnet) {
   caller.Start(node.path(), {NatterProgram(), "N0"});
   WaitForPrompt(caller);
   // The wall's FFh went out doubled, and the caller's screen shows it.
-  EXPECT_NE(caller.Wire().find("Pay \xFF\xFF" "5"), std::string::npos);
-  EXPECT_NE(caller.Data().find("Pay \xFF" "5"), std::string::npos);
+  EXPECT_NE(caller.Wire().find("Pay \xFF\xFF"
+                               "5"),
+            std::string::npos);
+  EXPECT_NE(caller.Data().find("Pay \xFF"
+                               "5"),
+            std::string::npos);
   EXPECT_EQ(caller.Screen().Row(18), "Pay \u00A05 now") << caller.Screen().Dump();
   for (const char* never : {"Fernhollow", "^T = Chat", "\x1b[?1h"}) {
     EXPECT_EQ(caller.Data().find(never), std::string::npos) << never;

@@ -40,12 +40,17 @@ class FakeRecordFile : public platform::RecordFile {
   }
   platform::FileError Write(std::uint64_t offset, std::string_view bytes) override {
     if (auto it = files_.failOnWrite.find(path_); it != files_.failOnWrite.end()) return it->second;
+    files_.recordEvents.push_back("W " + path_);
     std::string& data = files_.files[path_];
     if (data.size() < offset + bytes.size()) data.resize(offset + bytes.size(), '\0');
     std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(offset));
     return platform::FileError::kNone;
   }
-  platform::FileError Flush() override { return platform::FileError::kNone; }
+  platform::FileError Flush() override {
+    files_.recordEvents.push_back("F " + path_);
+    return platform::FileError::kNone;
+  }
+  void Unlock() override { files_.recordEvents.push_back("U " + path_); }
   platform::FileResult<std::uint64_t> Size() override { return {files_.files[path_].size()}; }
 
  private:
@@ -151,6 +156,7 @@ bool FakeWaiter::StopRequested() { return stopRequested || (stopAt >= 0 && clock
 
 platform::FileResult<std::vector<std::string>> FakeFileSystem::ReadTextLines(
     const std::string& path) {
+  ++textReads[path];
   if (auto it = failOnOpen.find(path); it != failOnOpen.end()) return {{}, it->second};
   auto it = files.find(path);
   if (it == files.end()) return {{}, platform::FileError::kFileNotFound};

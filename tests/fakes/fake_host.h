@@ -125,6 +125,10 @@ class FakeFileSystem : public platform::FileSystem {
   std::map<std::string, platform::FileError> failOnOpen;   // open/read fails
   std::map<std::string, platform::FileError> failOnWrite;  // writes fail
   std::vector<std::string> lockRequests;  // "S path" or "X path", in order
+  // What was done to open record files, in order: "W path" a write, "U path"
+  // the lock given up before the close, "F path" a flush.
+  std::vector<std::string> recordEvents;
+  std::map<std::string, int> textReads;   // ReadTextLines calls per path
 
   platform::FileResult<std::vector<std::string>> ReadTextLines(const std::string& path) override;
   platform::FileError ReplaceFile(const std::string& path, std::string_view bytes) override;

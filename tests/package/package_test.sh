@@ -23,17 +23,19 @@ deb=$1
 # 2. Its control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = natterboard ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Section)" = misc ] || fail "section"
-dpkg-deb -f "$deb" Depends | grep -q 'libtermkey1' ||
-  fail "Depends lacks libtermkey1: $(dpkg-deb -f "$deb" Depends)"
+# Computed from the programs: the setup utility is linked against the C
+# library; libtermkey is linked into the programs, so it is no dependency.
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' ||
+  fail "Depends lacks libc6: $(dpkg-deb -f "$deb" Depends)"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 
 # 3. Its files.
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-for program in NATTER nattersetup; do
+for program in NATTER nattersetup natterlink; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program missing or not executable"
 done
-for page in NATTER.1 nattersetup.1; do
+for page in NATTER.1 nattersetup.1 natterlink.1; do
   gzip -t "$root/usr/share/man/man1/$page.gz" 2>/dev/null || fail "man page $page.gz"
 done
 share=$root/usr/share/natterboard

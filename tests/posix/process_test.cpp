@@ -24,11 +24,12 @@ struct SysopTerminal {
     console.Print("ok");
     console.Present();
   }
+  PollRegistry registry;
   PosixClock clock;
   PosixDisplay display;
   Console console{display};
   PosixKeyboard keyboard;
-  PosixProcess process{console, display, keyboard};
+  PosixProcess process{registry, console, display, keyboard};
 };
 
 void ExpectRestored(const TerminalPty& pty, const std::string& shown, const std::string& cursor) {
@@ -42,11 +43,12 @@ void ExpectRestored(const TerminalPty& pty, const std::string& shown, const std:
 TEST(PosixProcess, ReportLineThenExitWithStatus) {
   EXPECT_EXIT(
       {
+        PollRegistry registry;
         PosixClock clock;
         PosixDisplay display(2);
         Console console(display);
         PosixKeyboard keyboard(clock, 0);
-        PosixProcess process(console, display, keyboard);
+        PosixProcess process(registry, console, display, keyboard);
         process.ReportLine(" SYSOP: Fossil was not initialized correctly.");
         process.Exit(3);
       },

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/posix/poll_registry.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_waiter.h"
+#include "platform/posix/signals.h"
 #include "tests/posix/terminal_pty.h"
 
 namespace platform::posix {
@@ -50,7 +52,10 @@ TEST(PosixDisplay, DrawsTheGridThenOnlyChangesThenLeavesItTidy) {
   // The terminal's cursor was home already and is left just after the glyph.
   EXPECT_EQ(pty.ReadUntil("\xE2\x96\x90"), "\x1b[93;41m\xE2\x96\x90");
 
+  // A resized terminal signals its programs; the picture is then drawn anew.
+  InstallSignalHandlers();
   pty.Resize(30, 100);
+  kill(getpid(), SIGWINCH);
   console.Present();
   EXPECT_TRUE(pty.ReadUntil("\x1b[1;2H").starts_with("\x1b[0m\x1b[H\x1b[2J"));
 

@@ -1,6 +1,7 @@
 // The BBS's connection as the caller's line: raw mode for the visit, bytes
 // both ways, hang-ups, type-ahead, and standard input and output in a child.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +12,9 @@
 #include "platform/posix/posix_line_connection.h"
 #include "platform/posix/posix_line_io.h"
 #include "platform/posix/posix_lines.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_terminal.h"
+#include "platform/posix/posix_waiter.h"
 #include "platform/posix/signals.h"
 #include "tests/serial/pty_pair.h"
 
@@ -74,17 +78,43 @@ TEST(LineConnection, BytesPassUnchangedBothWays) {
   // CR stays CR, ^C is a byte (no signal), high bytes are kept.
   pty.Type("a\r\x03\xfe\x7f");
   EXPECT_EQ(ReadAll(*line, pty.slave, 5), "a\r\x03\xfe\x7f");
-  // LF is not turned into CR LF, and nothing is echoed back.
-  EXPECT_TRUE(line->Send("hi\n\xdb"));
+  // LF is not turned into CR LF, and nothing is echoed back. What is sent
+  // waits in the line until it is flushed (the waiter flushes before it
+  // sleeps) and then goes out whole.
+  EXPECT_TRUE(line->Send("hi\n"));
+  EXPECT_TRUE(line->Send("\xdb"));
+  EXPECT_TRUE(line->Flush());
   EXPECT_EQ(pty.Received(4), "hi\n\xdb");
-  // More than the pty holds: Send waits while the caller catches up.
+  // More than the pty holds: sending waits while the caller catches up.
   const std::string big(200000, 'x');
   std::string caught;
   std::thread caller([&] { caught = pty.Received(big.size()); });
   EXPECT_TRUE(line->Send(big));
+  EXPECT_TRUE(line->Flush());
   caller.join();
   EXPECT_EQ(caught, big);
   EXPECT_FALSE(line->CarrierLost());
+}
+
+// A screen's texts leave as one piece when the door next waits: nothing of
+// them reaches the caller before, all of them in order after.
+TEST(LineConnection, WhatIsSentGoesOutBeforeTheWaiterSleeps) {
+  PtyPair pty;
+  PollRegistry registry;
+  platform::posix::PosixClock clock;
+  platform::posix::PosixKeyboard keyboard{clock};
+  platform::posix::PosixWaiter waiter{registry, keyboard};
+  auto line = OpenConnectionOn(registry, pty.slave, pty.slave);
+  EXPECT_TRUE(line->Send("the banner\r\n"));
+  EXPECT_TRUE(line->Send("the menu\r\n"));
+  pollfd master{pty.master, POLLIN, 0};
+  EXPECT_EQ(poll(&master, 1, 50), 0) << "sent before the wait";
+  waiter.WaitForInput(0);
+  EXPECT_EQ(pty.Received(22), "the banner\r\nthe menu\r\n");
+  // A line taken down sends what it still holds.
+  EXPECT_TRUE(line->Send("bye"));
+  line.reset();
+  EXPECT_EQ(pty.Received(3), "bye");
 }
 
 TEST(LineConnection, PurgeDropsTypeAhead) {
@@ -133,7 +163,8 @@ TEST(LineConnection, PipesEndOfInputAndBrokenOutputAreHangUps) {
       EXPECT_FALSE(line->HasInput());
     } else {
       close(output[0]);
-      EXPECT_FALSE(line->Send("x"));
+      line->Send("x");
+      EXPECT_FALSE(line->Flush());
     }
     EXPECT_TRUE(line->CarrierLost());
     line.reset();
@@ -215,7 +246,7 @@ TEST(LineConnectionDeathTest, StopSignalEndsASendToAFullLine) {
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
           kill(getpid(), SIGTERM);
         });
-        const bool sent = line->Send("more");
+        const bool sent = line->Send("more") && line->Flush();
         stopper.join();
         _exit(!sent && platform::posix::StopSignalled() ? 0 : 1);
       },

@@ -102,6 +102,7 @@ TEST_F(LineDevice, BytesFlowAndAHangUpIsCarrierLoss) {
   EXPECT_EQ(line->ReadByte(), '\r');
   EXPECT_EQ(line->ReadByte(), -1);
   EXPECT_TRUE(line->Send("wall\r\n"));
+  EXPECT_TRUE(line->Flush());
   EXPECT_EQ(pty_.Received(6), "wall\r\n");
   pty_.CloseMaster();
   EXPECT_TRUE(LostWithinASecond(*line));

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/posix/posix_line_io.h"
 #include "platform/posix/posix_line_socket.h"
 #include "tests/serial/pty_pair.h"
 
@@ -116,12 +117,18 @@ TEST(SocketLine, ReadsThroughTelnetAndDoublesFFh) {
   tcp.Send("\xFF\xFB\x18\xFF\xFA\x18");
   ASSERT_TRUE(PtyPair::WaitReadable(fd));
   EXPECT_FALSE(line->HasInput());
-  tcp.Send("\x00VT100\xFF\xF0" "a\xFF\xFF" "b\r"s);
+  tcp.Send(
+      "\x00VT100\xFF\xF0"
+      "a\xFF\xFF"
+      "b\r"s);
   tcp.Send("\0c\r\n"s);
-  EXPECT_EQ(ReadData(*line, fd, 6), "a\xFF" "b\rc\r");
+  EXPECT_EQ(ReadData(*line, fd, 6),
+            "a\xFF"
+            "b\rc\r");
   EXPECT_FALSE(line->CarrierLost());
 
   EXPECT_TRUE(line->Send("x\xFFy\xFF"));
+  EXPECT_TRUE(line->Flush());
   EXPECT_EQ(tcp.Received(6), "x\xFF\xFFy\xFF\xFF");
 }
 
@@ -180,6 +187,21 @@ TEST(SocketLine, CarrierGoesWithTheCaller) {
     }
     EXPECT_TRUE(line->CarrierLost());
   }
+}
+
+TEST(SocketLine, ACallerWhoStopsReadingIsGoneAfterTheStalledSendLimit) {
+  TcpPair tcp;
+  PollRegistry registry;
+  auto line = OpenSocketLine(registry, tcp.door);
+  ASSERT_TRUE(line);
+  tcp.door = -1;
+  static_cast<platform::posix::DescriptorLine&>(*line).SetStalledSendLimit(0.2);
+  // The caller reads nothing: both sides' buffers fill, then nothing moves.
+  const std::string screen(1 << 20, 'x');
+  bool sent = true;
+  for (int i = 0; i < 64 && sent; ++i) sent = line->Send(screen) && line->Flush();
+  EXPECT_FALSE(sent);
+  EXPECT_TRUE(line->CarrierLost());
 }
 
 TEST(SocketLine, TheBbsKeepsItsCopyOfTheConnection) {

@@ -1,0 +1,11 @@
+/* The floor of a visit's start: the node's files read, the prompt's bytes
+ * written in one go, then nothing until the caller hangs up. */
+#include "floor_io.h"
+
+int main(void) {
+  if (ShowPrompt() != 0) return 1;
+  char byte;
+  while (read(0, &byte, 1) > 0) {
+  }
+  return 0;
+}

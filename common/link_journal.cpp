@@ -1,0 +1,102 @@
+#include "common/link_journal.h"
+
+#include <cstdio>
+
+namespace {
+
+Text Escape(std::string_view field) {
+  Text escaped;
+  for (const char c : field) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '\\') {
+      char code[5];
+      std::snprintf(code, sizeof code, "\\x%02X", byte);
+      escaped += code;
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Undoes Escape; false when the field holds a malformed escape.
+bool Unescape(std::string_view field, Text& out) {
+  out.clear();
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (static_cast<unsigned char>(field[i]) < 0x20) return false;  // never written raw
+    if (field[i] != '\\') {
+      out += field[i];
+      continue;
+    }
+    if (i + 3 >= field.size() || field[i + 1] != 'x') return false;
+    const int high = HexDigit(field[i + 2]);
+    const int low = HexDigit(field[i + 3]);
+    if (high < 0 || low < 0) return false;
+    out += static_cast<char>(high * 16 + low);
+    i += 3;
+  }
+  return true;
+}
+
+bool ParseLine(std::string_view line, JournalEntry& entry) {
+  if (line.size() < 3 || line[0] < '1' || line[0] > '9' || line[1] != '\t') return false;
+  const std::size_t tab = line.find('\t', 2);
+  if (tab == std::string_view::npos) return false;
+  entry.action = line[0];
+  return Unescape(line.substr(2, tab - 2), entry.name) &&
+         Unescape(line.substr(tab + 1), entry.text);
+}
+
+}  // namespace
+
+Text JournalLine(const JournalEntry& entry) {
+  return Text(1, entry.action) + "\t" + Escape(entry.name) + "\t" + Escape(entry.text) + "\r\n";
+}
+
+std::vector<JournalEntry> ParseJournal(std::string_view bytes) {
+  std::vector<JournalEntry> entries;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) break;  // cut short: no line end
+    std::string_view line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    JournalEntry entry;
+    if (ParseLine(line, entry)) entries.push_back(std::move(entry));
+    start = end + 1;
+  }
+  return entries;
+}
+
+bool LinkConfigured(platform::FileSystem& files, const Text& doorDirectory) {
+  const auto read = files.ReadTextLines(doorDirectory + Text(kLinkConfigName));
+  return read.error != platform::FileError::kFileNotFound &&
+         read.error != platform::FileError::kPathNotFound &&
+         read.error != platform::FileError::kBadFileName;
+}
+
+platform::FileError AppendToJournal(platform::FileSystem& files, const std::string& path,
+                                    const JournalEntry& entry) {
+  using platform::FileError;
+  auto opened = files.OpenRecordFile(path);
+  if (!opened.ok()) return opened.error;
+  platform::RecordFile& file = *opened.value;
+  const auto size = file.Size();
+  if (!size.ok()) return size.error;
+  Text line = JournalLine(entry);
+  if (size.value > 0) {
+    const auto last = file.Read(size.value - 1, 1);
+    if (!last.ok()) return last.error;
+    // The tab makes the cut line malformed, so it is never taken for an entry.
+    if (last.value != "\n") line = "\t\r\n" + line;
+  }
+  if (FileError error = file.Write(size.value, line); error != FileError::kNone) return error;
+  return file.Flush();
+}

@@ -1,0 +1,98 @@
+#include "common/wall_file.h"
+
+#include <array>
+
+#include "common/main_config.h"
+
+namespace {
+
+constexpr std::size_t kWallBytes = kWallRecords * kRecordSize;
+
+struct Action {
+  char key;
+  std::string_view verb;
+};
+constexpr std::array<Action, 9> kActions = {{
+    {'1', "`%says"},
+    {'2', "`%adds"},
+    {'3', "`%replies"},
+    {'4', "`%asks"},
+    {'5', "`$laughts"},
+    {'6', "`1cries"},
+    {'7', "`@smiles"},
+    {'8', "`0winks"},
+    {'9', "`4screams"},
+}};
+
+}  // namespace
+
+Text ShiftWall(std::string_view wall, std::string_view heading, std::string_view text) {
+  Text shifted(wall.substr(0, kWallBytes));
+  shifted.resize(kWallBytes, '\0');
+  shifted.erase(0, 2 * kRecordSize);
+  shifted += AsRecord(heading);
+  shifted += AsRecord("`0" + Text(text));
+  return shifted;
+}
+
+std::string_view VerbOfAction(std::string_view key) {
+  if (key.size() != 1) return {};
+  for (const Action& action : kActions) {
+    if (action.key == key.front()) return action.verb;
+  }
+  return {};
+}
+
+char ActionOfHeading(std::string_view heading) {
+  for (const Action& action : kActions) {
+    const std::size_t size = action.verb.size() + 1;
+    if (heading.size() >= size && heading.substr(heading.size() - size, 1) == " " &&
+        heading.substr(heading.size() - action.verb.size()) == action.verb) {
+      return action.key;
+    }
+  }
+  return 0;
+}
+
+platform::FileError UpdateWall(platform::FileSystem& files, const std::string& wallPath,
+                               const std::vector<WallEntry>& entries,
+                               const std::function<platform::FileError()>& alsoUnderLock) {
+  const WallPlan plan = [&entries](const Text&, std::vector<WallEntry>& planned) {
+    planned = entries;
+    return platform::FileError::kNone;
+  };
+  return UpdateWallWith(files, wallPath, plan, alsoUnderLock);
+}
+
+platform::FileError UpdateWallWith(platform::FileSystem& files, const std::string& wallPath,
+                                   const WallPlan& plan,
+                                   const std::function<platform::FileError()>& alsoUnderLock) {
+  using platform::FileError;
+  auto opened = files.OpenRecordFile(wallPath, platform::LockMode::kExclusive,
+                                     kWallLockWaitSeconds);
+  if (!opened.ok()) return opened.error;
+  platform::RecordFile& file = *opened.value;
+  auto wall = file.Read(0, kWallBytes);
+  if (!wall.ok()) return wall.error;
+  std::vector<WallEntry> entries;
+  if (FileError error = plan(wall.value, entries); error != FileError::kNone) return error;
+  if (!entries.empty()) {
+    Text shifted = std::move(wall.value);
+    for (const WallEntry& entry : entries) shifted = ShiftWall(shifted, entry.heading, entry.text);
+    if (FileError error = file.Write(0, shifted); error != FileError::kNone) return error;
+  }
+  if (alsoUnderLock) {
+    // What runs after the write relies on the wall being on the medium first.
+    if (!entries.empty()) {
+      if (FileError error = file.Flush(); error != FileError::kNone) return error;
+    }
+    return alsoUnderLock();
+  }
+  if (entries.empty()) return FileError::kNone;
+  // The next node may go on as soon as the new wall is written: the lock is
+  // given up before the flush, so the flushes of nodes posting at once share
+  // the disk's commits instead of following one another. The update still
+  // ends only once the wall is on the medium.
+  file.Unlock();
+  return file.Flush();
+}

@@ -1,0 +1,52 @@
+// The wall file shared by every node, and by the wall link: sixteen 80-byte
+// records, the eight newest entries as heading and text pairs, and the one
+// locked update that appends entries to it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+#include "platform/files.h"
+
+inline constexpr int kWallRecords = 16;
+inline constexpr double kWallLockWaitSeconds = 5;
+
+// The wall after one entry: records 3 to 16 moved up to 1 to 14, the heading
+// as record 15 and the text code and text as record 16.
+Text ShiftWall(std::string_view wall, std::string_view heading, std::string_view text);
+
+// The verb an action key writes into the heading; empty for no action.
+std::string_view VerbOfAction(std::string_view key);
+// The action key ('1' to '9') whose verb ends `heading` after a blank; 0 when
+// none does.
+char ActionOfHeading(std::string_view heading);
+
+struct WallEntry {
+  Text heading;
+  Text text;  // without the text code, which the update puts in front
+};
+
+// Appends `entries`, oldest first, as one update of the whole wall file at
+// `wallPath`: under the exclusive lock (waited for at most
+// kWallLockWaitSeconds) the sixteen records are read, shifted in memory and
+// written back with one write and a flush, so that a program stopped at any
+// moment leaves the old wall or the new one. The lock is given up between the
+// write and the flush, so that nodes posting at once share their flushes; the
+// update returns once the wall is on the medium. `alsoUnderLock`, when given,
+// runs after the write and its flush while the lock is still held; its
+// failure is the update's. Entries may be empty, to run `alsoUnderLock` alone
+// under the lock.
+platform::FileError UpdateWall(platform::FileSystem& files, const std::string& wallPath,
+                               const std::vector<WallEntry>& entries,
+                               const std::function<platform::FileError()>& alsoUnderLock = {});
+
+// The same update, with the entries chosen under the lock: `plan` sees the
+// sixteen records as they are and fills `entries`; its failure stops the
+// update before anything is written.
+using WallPlan = std::function<platform::FileError(const Text& wall, std::vector<WallEntry>& entries)>;
+platform::FileError UpdateWallWith(platform::FileSystem& files, const std::string& wallPath,
+                                   const WallPlan& plan,
+                                   const std::function<platform::FileError()>& alsoUnderLock = {});

@@ -1,0 +1,169 @@
+// natterlink export: the door's journal as one packet for the tosser.
+//
+// The journal is taken in three steps, each of which leaves a state the next
+// run can finish: the serials are kept first; then the built packet, with
+// the journal bytes it was built from, goes to NATLINK.OUT; then the journal
+// is emptied down to a marker line naming that packet. The packet reaches
+// the packet directory last, and NATLINK.OUT is emptied. A run that finds
+// NATLINK.OUT full finishes the earlier one before it takes anything new.
+#include <charconv>
+#include <functional>
+
+#include "common/link_journal.h"
+#include "common/wall_file.h"
+#include "link/link_run.h"
+#include "link/packet.h"
+
+namespace {
+
+using platform::FileError;
+
+// NATLINK.OUT: the packet's name, the length of the journal bytes it was
+// built from, each on a line, then those bytes and the packet's.
+struct Pending {
+  Text name;
+  Text taken;  // the journal's bytes
+  Text bytes;  // the packet's
+  std::size_t messages = 0;
+};
+
+Text Describe(const std::string& path, FileError error) {
+  return path + ": " + Text(platform::Describe(error));
+}
+
+// What an emptied journal holds: a line that is no entry, naming the packet
+// that took the entries.
+Text EmptiedJournal(const Pending& pending) { return "#" + pending.name + "\r\n"; }
+
+FileError Replace(LinkRun& run, const std::string& path, std::string_view bytes, Text& failure) {
+  const FileError error = run.host.files.ReplaceFile(path, bytes);
+  if (error != FileError::kNone) failure = Describe(path, error);
+  return error;
+}
+
+// Empties the journal of what `pending` took, keeping what came after.
+FileError EmptyJournal(LinkRun& run, const Pending& pending, Text& failure) {
+  const auto journal = ReadWholeFile(run.host.files, run.Path(kJournalName));
+  if (!journal.ok()) {
+    failure = Describe(run.Path(kJournalName), journal.error);
+    return journal.error;
+  }
+  const Text marker = EmptiedJournal(pending);
+  if (journal.value.compare(0, marker.size(), marker) == 0) return FileError::kNone;  // done
+  if (journal.value.compare(0, pending.taken.size(), pending.taken) != 0) return FileError::kNone;
+  return Replace(run, run.Path(kJournalName), marker + journal.value.substr(pending.taken.size()),
+                 failure);
+}
+
+// Hands the packet to the tosser: written beside its final name and renamed,
+// so the tosser never sees half a packet. Then forgets it.
+FileError Deliver(LinkRun& run, const Pending& pending, Text& failure) {
+  const std::string packet = run.config.packets + "/" + pending.name;
+  if (FileError error = Replace(run, packet, pending.bytes, failure); error != FileError::kNone) {
+    return error;
+  }
+  return Replace(run, run.Path(kPendingName), "", failure);
+}
+
+// Reads NATLINK.OUT: no name when it is empty.
+bool ReadPending(LinkRun& run, Pending& pending, Text& failure) {
+  const auto read = ReadWholeFile(run.host.files, run.Path(kPendingName));
+  if (!read.ok()) {
+    failure = Describe(run.Path(kPendingName), read.error);
+    return false;
+  }
+  const Text& bytes = read.value;
+  if (bytes.empty()) return true;
+  const std::size_t nameEnd = bytes.find('\n');
+  const std::size_t lengthEnd = nameEnd == Text::npos ? Text::npos : bytes.find('\n', nameEnd + 1);
+  std::size_t length = 0;
+  const char* first = bytes.data() + nameEnd + 1;
+  const char* last = bytes.data() + (lengthEnd == Text::npos ? nameEnd + 1 : lengthEnd);
+  const auto parsed = std::from_chars(first, last, length);
+  if (lengthEnd == Text::npos || parsed.ec != std::errc() || parsed.ptr != last ||
+      length > bytes.size() - lengthEnd - 1) {
+    failure = run.Path(kPendingName) + " is damaged (remove it to go on; its entries are lost)";
+    return false;
+  }
+  pending.name = bytes.substr(0, nameEnd);
+  pending.taken = bytes.substr(lengthEnd + 1, length);
+  pending.bytes = bytes.substr(lengthEnd + 1 + length);
+  return true;
+}
+
+// Under the wall's lock: builds the packet of the journal's entries, keeps
+// it in NATLINK.OUT and empties the journal.
+FileError TakeJournal(LinkRun& run, LinkState& state, Pending& pending, Text& failure) {
+  const auto journal = ReadWholeFile(run.host.files, run.Path(kJournalName));
+  if (!journal.ok()) {
+    failure = Describe(run.Path(kJournalName), journal.error);
+    return journal.error;
+  }
+  const std::vector<JournalEntry> entries = ParseJournal(journal.value);
+  if (entries.empty()) return FileError::kNone;
+  const std::int64_t now = run.host.calendar.UnixSeconds();
+  const auto count = static_cast<std::uint32_t>(entries.size());
+  const std::uint32_t first = ReserveSerials(state, now, count);
+  state.lastExported = MessageId(run.config, first + count - 1);
+  // The serials are on the medium before any message carries them.
+  if (FileError error = WriteLinkState(run.host.files, run.Path(kStateName), state);
+      error != FileError::kNone) {
+    failure = Describe(run.Path(kStateName), error);
+    return error;
+  }
+  std::vector<PacketMessage> messages;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    messages.push_back({entries[i].name, EchomailText(run.config, entries[i], first + i)});
+  }
+  pending.name = PacketName(first);
+  pending.taken = journal.value;
+  pending.bytes = BuildPacket(run.config, now, messages);
+  pending.messages = messages.size();
+  const Text kept = pending.name + "\n" + std::to_string(pending.taken.size()) + "\n" +
+                    pending.taken + pending.bytes;
+  if (FileError error = Replace(run, run.Path(kPendingName), kept, failure);
+      error != FileError::kNone) {
+    return error;
+  }
+  return Replace(run, run.Path(kJournalName), EmptiedJournal(pending), failure);
+}
+
+}  // namespace
+
+int ExportEntries(LinkRun& run) {
+  Text failure;
+  const auto underWallLock = [&](const std::function<FileError()>& step) {
+    const FileError error = UpdateWall(run.host.files, run.WallPath(), {}, step);
+    if (error != FileError::kNone && failure.empty()) failure = Describe(run.WallPath(), error);
+    return error;
+  };
+  // 1. An export that an earlier run did not finish is finished first, with
+  // the same packet: a tosser that got it already drops its MSGIDs.
+  Pending earlier;
+  if (!ReadPending(run, earlier, failure)) return run.Fail(failure);
+  if (!earlier.name.empty()) {
+    if (underWallLock([&] { return EmptyJournal(run, earlier, failure); }) != FileError::kNone ||
+        Deliver(run, earlier, failure) != FileError::kNone) {
+      return run.Fail(failure);
+    }
+    run.host.output.Line("natterlink: delivered the packet " + earlier.name +
+                         " of an interrupted export");
+  }
+  // 2. Under the wall's lock, which the door holds while it writes the
+  // journal: the entries into a kept packet, the journal emptied.
+  LinkStateReading reading = ReadLinkState(run.host.files, run.Path(kStateName));
+  if (!reading.state) return run.Fail(reading.error);
+  LinkState state = *reading.state;
+  Pending pending;
+  if (underWallLock([&] { return TakeJournal(run, state, pending, failure); }) !=
+      FileError::kNone) {
+    return run.Fail(failure);
+  }
+  // 3. The packet to the tosser.
+  if (!pending.name.empty() && Deliver(run, pending, failure) != FileError::kNone) {
+    return run.Fail(failure + " (the packet is kept for the next export)");
+  }
+  run.host.output.Line("natterlink: exported " + std::to_string(pending.messages) +
+                       (pending.messages == 1 ? " entry" : " entries"));
+  return kExitDone;
+}

@@ -1,0 +1,158 @@
+#include "link/link_config.h"
+
+#include <array>
+#include <charconv>
+
+#include "common/link_journal.h"
+
+namespace {
+
+bool ParseNumber(std::string_view text, std::uint16_t& number) {
+  if (text.empty() || text.size() > 5) return false;
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value > 0xFFFF) return false;
+  number = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+bool Printable(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+bool OneWord(std::string_view text) {
+  return !text.empty() && Printable(text) && text.find(' ') == std::string_view::npos;
+}
+
+enum class Key { kAddress, kUplink, kPassword, kArea, kOrigin, kTag, kPackets, kJam };
+struct KeyInfo {
+  Key key;
+  std::string_view name;
+  bool required;
+};
+constexpr std::array<KeyInfo, 8> kKeys = {{
+    {Key::kAddress, "ADDRESS", true},
+    {Key::kUplink, "UPLINK", true},
+    {Key::kPassword, "PASSWORD", false},
+    {Key::kArea, "AREA", true},
+    {Key::kOrigin, "ORIGIN", true},
+    {Key::kTag, "TAG", true},
+    {Key::kPackets, "PACKETS", true},
+    {Key::kJam, "JAM", true},
+}};
+
+// What is wrong with `value` for `key`, or empty when it is good; stores it.
+std::string_view TakeValue(Key key, const Text& value, LinkConfig& config) {
+  switch (key) {
+    case Key::kAddress:
+    case Key::kUplink: {
+      const auto address = ParseAddress(value);
+      if (!address) return "is not an address zone:net/node[.point]";
+      (key == Key::kAddress ? config.address : config.uplink) = *address;
+      return {};
+    }
+    case Key::kPassword:
+      if (value.size() > kPasswordLength) return "is longer than 8 characters";
+      if (!OneWord(value)) return "must be one word of printable characters";
+      config.password = value;
+      return {};
+    case Key::kArea:
+      if (!OneWord(value) || value.size() > 60) return "must be one word of up to 60 characters";
+      config.area = value;
+      return {};
+    case Key::kOrigin:
+      // The origin line " * Origin: <text> (<address>)" stays within 79 bytes.
+      if (value.empty() || !Printable(value) || value.size() > 50) {
+        return "must be printable text of up to 50 characters";
+      }
+      config.origin = value;
+      return {};
+    case Key::kTag:
+      if (!OneWord(value) || value.size() > kTagLength) {
+        return "must be one word of up to 12 characters";
+      }
+      config.tag = value;
+      return {};
+    case Key::kPackets:
+    case Key::kJam:
+      if (value.empty() || !Printable(value)) return "must name a path";
+      (key == Key::kPackets ? config.packets : config.jam) = value;
+      return {};
+  }
+  return "is not understood";
+}
+
+}  // namespace
+
+std::optional<FtnAddress> ParseAddress(std::string_view text) {
+  FtnAddress address;
+  const std::size_t colon = text.find(':');
+  const std::size_t slash = text.find('/');
+  if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon) {
+    return std::nullopt;
+  }
+  const std::size_t dot = text.find('.', slash);
+  const std::string_view node =
+      text.substr(slash + 1, dot == std::string_view::npos ? std::string_view::npos : dot - slash - 1);
+  if (!ParseNumber(text.substr(0, colon), address.zone) ||
+      !ParseNumber(text.substr(colon + 1, slash - colon - 1), address.net) ||
+      !ParseNumber(node, address.node) ||
+      (dot != std::string_view::npos && !ParseNumber(text.substr(dot + 1), address.point)) ||
+      address.zone == 0) {
+    return std::nullopt;
+  }
+  return address;
+}
+
+Text FormatAddress(const FtnAddress& a) {
+  Text text = std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
+  if (a.point != 0) text += "." + std::to_string(a.point);
+  return text;
+}
+
+Text NetNode(const FtnAddress& a) { return std::to_string(a.net) + "/" + std::to_string(a.node); }
+
+LinkConfigReading ParseLinkConfig(const std::vector<std::string>& lines) {
+  LinkConfig config;
+  std::array<bool, kKeys.size()> seen{};
+  const Text file(kLinkConfigName);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const Text where = file + " line " + std::to_string(n + 1) + ": ";
+    std::string_view line = lines[n];
+    line = line.substr(0, line.find(';'));
+    const Text trimmed = TrimBlanks(line);
+    if (trimmed.empty()) continue;
+    const std::size_t blank = trimmed.find(' ');
+    const Text name = UpperCase(trimmed.substr(0, blank));
+    const Text value = blank == Text::npos ? Text() : TrimBlanks(trimmed.substr(blank));
+    std::size_t k = 0;
+    while (k < kKeys.size() && kKeys[k].name != name) ++k;
+    if (k == kKeys.size()) {
+      return {std::nullopt, where + "unknown key" + (Printable(name) ? " " + name : Text())};
+    }
+    if (seen[k]) return {std::nullopt, where + name + " is given twice"};
+    seen[k] = true;
+    if (const std::string_view fault = TakeValue(kKeys[k].key, value, config); !fault.empty()) {
+      return {std::nullopt, where + name + " " + Text(fault)};
+    }
+  }
+  for (std::size_t k = 0; k < kKeys.size(); ++k) {
+    if (kKeys[k].required && !seen[k]) {
+      return {std::nullopt, file + ": " + Text(kKeys[k].name) + " is missing"};
+    }
+  }
+  return {config, {}};
+}
+
+LinkConfigReading ReadLinkConfig(platform::FileSystem& files, const Text& directory) {
+  const auto read = files.ReadTextLines(directory + Text(kLinkConfigName));
+  if (!read.ok()) {
+    return {std::nullopt, directory + Text(kLinkConfigName) + ": " +
+                              Text(platform::Describe(read.error))};
+  }
+  return ParseLinkConfig(read.value);
+}

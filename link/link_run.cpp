@@ -1,0 +1,111 @@
+#include "link/link_run.h"
+
+#include "common/link_journal.h"
+#include "link/packet.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: natterlink [--dir DIR] export|import|status";
+
+// The directory as a prefix of file names.
+Text AsDirectory(std::string_view dir) {
+  Text directory(dir);
+  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
+  return directory;
+}
+
+}  // namespace
+
+int LinkRun::Fail(const Text& line) {
+  host.output.ErrorLine("natterlink: " + line);
+  return kExitFailed;
+}
+
+int ShowStatus(LinkRun& run) {
+  platform::Output& out = run.host.output;
+  const LinkConfig& c = run.config;
+  out.Line("address   " + FormatAddress(c.address));
+  out.Line("uplink    " + FormatAddress(c.uplink));
+  out.Line(Text("password  ") + (c.password.empty() ? "unset" : "set"));
+  out.Line("area      " + c.area);
+  out.Line("origin    " + c.origin);
+  out.Line("tag       " + c.tag);
+  out.Line("packets   " + c.packets);
+  out.Line("jam       " + c.jam);
+  // The journal is only looked at: status writes nothing.
+  std::size_t waiting = 0;
+  auto journal = run.host.foreign.OpenForReading(run.Path(kJournalName), false, 0);
+  if (journal.ok()) {
+    const auto size = journal.value->Size();
+    const auto bytes = journal.value->Read(0, size.ok() ? size.value : 0);
+    if (!size.ok() || !bytes.ok()) {
+      return run.Fail(run.Path(kJournalName) + ": " + Text(platform::Describe(bytes.error)));
+    }
+    waiting = ParseJournal(bytes.value).size();
+  } else if (journal.error != platform::FileError::kFileNotFound) {
+    return run.Fail(run.Path(kJournalName) + ": " + Text(platform::Describe(journal.error)));
+  }
+  out.Line("journal   " + std::to_string(waiting) + " entries waiting");
+  auto pending = run.host.foreign.OpenForReading(run.Path(kPendingName), false, 0);
+  if (pending.ok()) {
+    const auto start = pending.value->Read(0, 16);
+    const Text name = start.ok() ? start.value.substr(0, start.value.find('\n')) : Text();
+    if (!name.empty() && name.find('\0') == Text::npos) {
+      out.Line("pending   " + name + " (the next export sends it)");
+    }
+  }
+  const LinkStateReading state = ReadLinkState(run.host.files, run.Path(kStateName));
+  if (!state.state) return run.Fail(state.error);
+  const LinkState& s = *state.state;
+  out.Line("exported  " + (s.lastExported.empty() ? Text("none") : s.lastExported));
+  out.Line("imported  " + (s.lastImported.empty() ? Text("none") : s.lastImported));
+  return kExitDone;
+}
+
+int RunNatterlink(platform::LinkHost& host, const std::vector<std::string>& arguments) {
+  // 1. The command line: an optional directory and one command.
+  Text dir;
+  Text command;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      host.output.Line(Text(kUsage));
+      return kExitDone;
+    }
+    if (argument == "--version") {
+      host.output.Line(Text(kProgramName) + " " + Text(kProgramVersion));
+      return kExitDone;
+    }
+    if (argument == "--dir" && i + 1 < arguments.size() && dir.empty()) {
+      dir = arguments[++i];
+      if (dir.empty()) dir = ".";
+    } else if (command.empty() && (argument == "export" || argument == "import" ||
+                                   argument == "status")) {
+      command = argument;
+    } else {
+      host.output.ErrorLine(Text(kUsage));
+      return kExitUsage;
+    }
+  }
+  if (command.empty()) {
+    host.output.ErrorLine(Text(kUsage));
+    return kExitUsage;
+  }
+  // 2. The configuration, before anything is written.
+  const Text directory = AsDirectory(dir);
+  LinkConfigReading reading = ReadLinkConfig(host.files, directory);
+  if (!reading.config) {
+    host.output.ErrorLine("natterlink: " + reading.error);
+    return kExitUsage;
+  }
+  LinkRun run{host, directory, *reading.config};
+  if (command == "status") return ShowStatus(run);
+  // 3. One export or import at a time in this directory.
+  auto runLock = host.files.OpenRecordFile(run.Path(kRunLockName), platform::LockMode::kExclusive,
+                                           kRunLockWaitSeconds);
+  if (!runLock.ok()) {
+    return run.Fail(run.Path(kRunLockName) + ": " + Text(platform::Describe(runLock.error)));
+  }
+  return command == "export" ? ExportEntries(run) : ImportEntries(run);
+}

@@ -1,0 +1,165 @@
+#include "link/packet.h"
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr std::uint8_t kProductLow = 0xFE;  // no product code of its own
+constexpr std::uint8_t kRevisionMajor = 0;
+constexpr std::uint8_t kRevisionMinor = 1;
+constexpr std::size_t kNameLength = 35;
+constexpr std::uint16_t kPacketType = 2;
+constexpr std::uint16_t kMessageType = 2;
+constexpr std::uint16_t kCapabilities = 0x0001;  // type 2+
+constexpr std::uint16_t kAttribute = 0;  // echomail carries no netmail flags
+
+void Put16(Text& out, std::uint16_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>(value >> 8);
+}
+
+void Put8(Text& out, std::uint8_t value) { out += static_cast<char>(value); }
+
+// The bytes of a string field: no zero byte inside, cut to `length`.
+Text Field(std::string_view text, std::size_t length) {
+  Text field;
+  for (const char c : text) {
+    if (c != '\0') field += c;
+  }
+  return field.substr(0, length);
+}
+
+// An entry's bytes as one line of a message: no control byte, so that it can
+// neither end a string or a line nor start a kludge.
+Text OneLine(std::string_view text) {
+  Text line;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x20) line += c;
+  }
+  return line;
+}
+
+Text Header(const LinkConfig& config, const CalendarTime& time) {
+  const FtnAddress& from = config.address;
+  const FtnAddress& to = config.uplink;
+  Text out;
+  Put16(out, from.node);
+  Put16(out, to.node);
+  Put16(out, static_cast<std::uint16_t>(time.year));
+  Put16(out, static_cast<std::uint16_t>(time.month - 1));
+  Put16(out, static_cast<std::uint16_t>(time.day));
+  Put16(out, static_cast<std::uint16_t>(time.hour));
+  Put16(out, static_cast<std::uint16_t>(time.minute));
+  Put16(out, static_cast<std::uint16_t>(time.second));
+  Put16(out, 0);  // baud
+  Put16(out, kPacketType);
+  // A point sends with the net 0FFFFh and its real net in the aux net.
+  Put16(out, from.point != 0 ? 0xFFFF : from.net);
+  Put16(out, to.net);
+  Put8(out, kProductLow);
+  Put8(out, kRevisionMajor);
+  Text password = Field(config.password, kPasswordLength);
+  password.resize(kPasswordLength, '\0');
+  out += password;
+  Put16(out, from.zone);
+  Put16(out, to.zone);
+  Put16(out, from.point != 0 ? from.net : 0);  // aux net
+  out += static_cast<char>(kCapabilities >> 8);  // the copy, big-endian
+  out += static_cast<char>(kCapabilities & 0xFF);
+  Put8(out, 0);  // product code, high byte
+  Put8(out, kRevisionMinor);
+  Put16(out, kCapabilities);
+  Put16(out, from.zone);
+  Put16(out, to.zone);
+  Put16(out, from.point);
+  Put16(out, to.point);
+  out.append(4, '\0');  // product data
+  return out;
+}
+
+}  // namespace
+
+CalendarTime CalendarOf(std::int64_t unixSeconds) {
+  // Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
+  std::int64_t days = unixSeconds / 86400;
+  std::int64_t rest = unixSeconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+  CalendarTime time;
+  time.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+  time.month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+  time.year = static_cast<int>(yearOfEra + era * 400 + (time.month <= 2 ? 1 : 0));
+  time.hour = static_cast<int>(rest / 3600);
+  time.minute = static_cast<int>(rest / 60 % 60);
+  time.second = static_cast<int>(rest % 60);
+  return time;
+}
+
+Text MessageDate(const CalendarTime& time) {
+  static constexpr std::array<const char*, 12> kMonths = {
+      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char date[32];
+  std::snprintf(date, sizeof date, "%02d %s %02d  %02d:%02d:%02d", time.day,
+                kMonths[static_cast<std::size_t>(time.month - 1) % 12], time.year % 100, time.hour,
+                time.minute, time.second);
+  return date;
+}
+
+Text MessageId(const LinkConfig& config, std::uint32_t serial) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(serial));
+  return FormatAddress(config.address) + " " + hex;
+}
+
+Text EchomailText(const LinkConfig& config, const JournalEntry& entry, std::uint32_t serial) {
+  Text text = "AREA:" + config.area + "\r";
+  text += "\x01MSGID: " + MessageId(config, serial) + "\r";
+  text += "\x01PID: " + Text(kProgramName) + " " + Text(kProgramVersion) + "\r";
+  text += "\x01" "CHRS: CP437 2\r";
+  text += "\x01TZUTC: 0000\r";
+  text += "\x01" + Text(kNatterKludge) + " " + Text(1, entry.action) + " " + config.tag + "\r";
+  text += OneLine(entry.text) + "\r";
+  text += "--- " + Text(kProgramName) + "\r";
+  text += " * Origin: " + config.origin + " (" + FormatAddress(config.address) + ")\r";
+  return text;
+}
+
+Text BuildPacket(const LinkConfig& config, std::int64_t unixSeconds,
+                 const std::vector<PacketMessage>& messages) {
+  const CalendarTime time = CalendarOf(unixSeconds);
+  Text out = Header(config, time);
+  for (const PacketMessage& message : messages) {
+    Put16(out, kMessageType);
+    Put16(out, config.address.node);
+    Put16(out, config.uplink.node);
+    Put16(out, config.address.net);
+    Put16(out, config.uplink.net);
+    Put16(out, kAttribute);
+    Put16(out, 0);  // cost
+    Text date = MessageDate(time);
+    date.resize(19, ' ');
+    out += date + '\0';
+    out += "All" + Text(1, '\0');
+    out += Field(message.fromName, kNameLength) + '\0';
+    out += Text(kSubject) + '\0';
+    out += Field(message.text, message.text.size()) + '\0';
+  }
+  out.append(2, '\0');
+  return out;
+}
+
+Text PacketName(std::uint32_t serial) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%08x.pkt", static_cast<unsigned>(serial));
+  return name;
+}

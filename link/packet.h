@@ -1,0 +1,53 @@
+// Type 2+ packets of echomail, as a tosser takes them from a directory: the
+// 58-byte header, packed messages, two zero bytes at the end; all integers
+// little-endian except the capability word's copy.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/link_journal.h"
+#include "common/text.h"
+#include "link/link_config.h"
+
+inline constexpr std::string_view kProgramName = "natterlink";
+inline constexpr std::string_view kProgramVersion = "0.1.0";
+inline constexpr std::string_view kSubject = "Natterboard";
+// The kludge that carries an entry's action and its system's TAG.
+inline constexpr std::string_view kNatterKludge = "NATTER:";
+
+// A moment of the calendar, in UTC.
+struct CalendarTime {
+  int year = 1970;
+  int month = 1;  // 1 to 12
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+CalendarTime CalendarOf(std::int64_t unixSeconds);
+
+// "DD Mon YY  HH:MM:SS", the packed message's date.
+Text MessageDate(const CalendarTime& time);
+
+// The MSGID of our message with `serial`: "<address> <8 hex digits>".
+Text MessageId(const LinkConfig& config, std::uint32_t serial);
+
+// The text of one echomail message for `entry`: the AREA line, the kludges
+// (MSGID, PID, CHRS, TZUTC, NATTER), the entry's text, the tear line and
+// the origin line, each ended by a CR. The entry's bytes below 20h are left
+// out: they could end a string or a line of the packet or start a kludge.
+Text EchomailText(const LinkConfig& config, const JournalEntry& entry, std::uint32_t serial);
+
+struct PacketMessage {
+  Text fromName;  // cut to 35 bytes
+  Text text;      // as EchomailText makes it
+};
+
+// The whole packet from our address to the uplink, with the password.
+Text BuildPacket(const LinkConfig& config, std::int64_t unixSeconds,
+                 const std::vector<PacketMessage>& messages);
+
+// "0123abcd.pkt": eight hex digits, as tossers look for.
+Text PacketName(std::uint32_t serial);

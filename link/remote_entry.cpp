@@ -1,0 +1,85 @@
+#include "link/remote_entry.h"
+
+#include "link/link_config.h"
+#include "link/packet.h"
+
+namespace {
+
+// Our kludge from the text itself, where a tosser left it there.
+Text KludgeInText(std::string_view text) {
+  const std::string kludge = "\x01" + std::string(kNatterKludge);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\r', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    if (line.substr(0, kludge.size()) == kludge) return TrimBlanks(line.substr(kludge.size()));
+    at = end + 1;
+  }
+  return {};
+}
+
+// The entry's line of a message with our kludge: the first line that is not
+// a kludge, as it is.
+Text EntryLine(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == '\x01') {
+    const std::size_t end = text.find('\r', at);
+    if (end == std::string_view::npos) return {};
+    at = end + 1;
+  }
+  return Text(text.substr(at, text.find('\r', at) - at));
+}
+
+}  // namespace
+
+Text StripControlBytes(std::string_view text) {
+  Text clean;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) clean += c;
+  }
+  return clean;
+}
+
+Text FirstTextLine(std::string_view text) {
+  std::size_t at = 0;
+  bool first = true;
+  while (at < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    const bool areaLine = first && line.substr(0, 5) == "AREA:";
+    first = false;
+    if (line.substr(0, 3) == "---" || line.substr(0, 10) == " * Origin:") break;
+    if (areaLine || line.substr(0, 1) == "\x01" || line.substr(0, 8) == "SEEN-BY:") continue;
+    if (TrimBlanks(StripControlBytes(line)).empty()) continue;
+    return Text(line);
+  }
+  return {};
+}
+
+std::optional<WallEntry> RemoteWallEntry(const JamMessage& message) {
+  const Text kludge = message.natter.empty() ? KludgeInText(message.text) : message.natter;
+  char action = '1';
+  Text where;
+  if (!kludge.empty()) {
+    if (kludge[0] >= '1' && kludge[0] <= '9' && (kludge.size() == 1 || kludge[1] == ' ')) {
+      action = kludge[0];
+    }
+    const std::size_t blank = kludge.find(' ');
+    if (blank != Text::npos) where = StripControlBytes(TrimBlanks(kludge.substr(blank)));
+    where = where.substr(0, kTagLength);
+  }
+  if (where.empty()) {
+    const auto origin = ParseAddress(message.origin);
+    where = origin ? NetNode(*origin) : StripControlBytes(message.origin).substr(0, kTagLength);
+  }
+  const Text line = kludge.empty() ? FirstTextLine(message.text) : EntryLine(message.text);
+  const Text text = StripControlBytes(line).substr(0, kRemoteTextLength);
+  if (TrimBlanks(text).empty()) return std::nullopt;
+  Text name = StripControlBytes(message.from).substr(0, kRemoteNameLength);
+  if (TrimBlanks(name).empty()) name = "Someone";
+  return WallEntry{"`%" + name + "@" + where + " " + Text(VerbOfAction(Text(1, action))), text};
+}

@@ -1,0 +1,27 @@
+// What another system's message becomes on our wall. Everything in it is
+// untrusted: control bytes go, lengths are cut, an unknown action says.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "common/text.h"
+#include "common/wall_file.h"
+#include "link/jam_reader.h"
+
+inline constexpr std::size_t kRemoteNameLength = 25;
+inline constexpr std::size_t kRemoteTextLength = 73;
+
+// `text` without bytes below 20h and 7Fh; colour codes stay.
+Text StripControlBytes(std::string_view text);
+
+// The first line of a message's text that is neither a kludge, the AREA
+// line, nor empty; nothing past the tear line or the origin line. (Entries
+// with our kludge take their first line as it is: a caller may begin a line
+// with "---".)
+Text FirstTextLine(std::string_view text);
+
+// The wall entry for a message: heading "`%<name>@<TAG> <verb>" (or
+// "@<net/node>" for a message without our kludge, always "says") and the
+// cleaned first text line. Nothing when the text is empty once cleaned.
+std::optional<WallEntry> RemoteWallEntry(const JamMessage& message);

@@ -1,0 +1,72 @@
+#include "common/link_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/wall_file.h"
+#include "tests/fakes/fake_host.h"
+
+namespace {
+
+TEST(Journal, EveryByteOfAnEntryComesBack) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const JournalEntry entry{'9', "Ann\tLee\\", all};
+  const Text line = JournalLine(entry);
+  EXPECT_EQ(line.find_first_of("\r\n"), line.size() - 2) << "only the line end holds CR or LF";
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 2) << "the fields hold no tab";
+  const auto back = ParseJournal(line + JournalLine({'1', "B", "two"}));
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].action, '9');
+  EXPECT_EQ(back[0].name, entry.name);
+  EXPECT_EQ(back[0].text, entry.text);
+  EXPECT_EQ(back[1].text, "two");
+}
+
+TEST(Journal, MalformedAndCutLinesAreLeftOut) {
+  const auto entries = ParseJournal(
+      "0\tzero\tbad action\r\n"
+      "1\tno second tab\r\n"
+      "2\tA\tbad \\x4\r\n"
+      "3\tB\tgood\n"
+      "4\tC\tcut short");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "B");
+}
+
+TEST(Journal, AppendKeepsACutLineApart) {
+  fakes::FakeFileSystem files;
+  files.files["J"] = "1\tA\tcut";
+  ASSERT_EQ(AppendToJournal(files, "J", {'2', "B", "next"}), platform::FileError::kNone);
+  EXPECT_EQ(files.files["J"], "1\tA\tcut\t\r\n2\tB\tnext\r\n");
+  ASSERT_EQ(AppendToJournal(files, "J", {'3', "C", "last"}), platform::FileError::kNone);
+  const auto entries = ParseJournal(files.files["J"]);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].text, "next");
+}
+
+TEST(WallUpdate, SeveralEntriesInOneWriteAndTheHeadingsAction) {
+  fakes::FakeFileSystem files;
+  std::vector<WallEntry> entries;
+  for (int i = 0; i < 9; ++i) entries.push_back({"h" + std::to_string(i), "t" + std::to_string(i)});
+  int calls = 0;
+  ASSERT_EQ(UpdateWall(files, "W", entries,
+                       [&] {
+                         ++calls;
+                         return platform::FileError::kNone;
+                       }),
+            platform::FileError::kNone);
+  EXPECT_EQ(calls, 1);
+  const std::string& wall = files.files["W"];
+  ASSERT_EQ(wall.size(), 1280u);
+  EXPECT_EQ(wall.substr(0, 2), "h1");   // the first of nine was pushed out
+  EXPECT_EQ(wall.substr(1200, 4), "`0t8");
+  EXPECT_EQ(files.lockRequests, std::vector<std::string>{"X W"});
+  EXPECT_EQ(ActionOfHeading("`%Ann `4screams"), '9');
+  EXPECT_EQ(ActionOfHeading("`%Ann `%says"), '1');
+  EXPECT_EQ(ActionOfHeading("`%Ann`%says"), 0);
+  EXPECT_EQ(ActionOfHeading("says"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "link/link_config.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> Good() {
+  return {"; the wall link",
+          "ADDRESS  21:1/100          ; this BBS",
+          "uplink   21:1/1",
+          "Password SECRET",
+          "AREA     NATTERBOARD",
+          "ORIGIN   The Night Owl BBS ; the origin line's text",
+          "TAG      NightOwl",
+          "",
+          "PACKETS  /var/spool/ftn/natter",
+          "JAM      /var/spool/ftn/msg/natterboard"};
+}
+
+TEST(LinkConfig, ReadsEveryKeyInAnyCaseWithComments) {
+  const LinkConfigReading reading = ParseLinkConfig(Good());
+  ASSERT_TRUE(reading.config) << reading.error;
+  const LinkConfig& c = *reading.config;
+  EXPECT_EQ(c.address, (FtnAddress{21, 1, 100, 0}));
+  EXPECT_EQ(c.uplink, (FtnAddress{21, 1, 1, 0}));
+  EXPECT_EQ(c.password, "SECRET");
+  EXPECT_EQ(c.area, "NATTERBOARD");
+  EXPECT_EQ(c.origin, "The Night Owl BBS");
+  EXPECT_EQ(c.tag, "NightOwl");
+  EXPECT_EQ(c.packets, "/var/spool/ftn/natter");
+  EXPECT_EQ(c.jam, "/var/spool/ftn/msg/natterboard");
+}
+
+TEST(LinkConfig, EveryFaultIsOneLineNamingTheKeyAndTheLineNeverTheValue) {
+  struct Case {
+    std::size_t line;  // replaced (0: removed, see `remove`)
+    const char* text;
+    const char* error;
+    bool remove = false;
+  } cases[] = {
+      {1, "ADDRESS 21:1", "NATLINK.CFG line 2: ADDRESS is not an address zone:net/node[.point]"},
+      {1, "ADDRESS 0:1/100", "NATLINK.CFG line 2: ADDRESS is not an address"},
+      {1, "ADDRESS 21:1/70000", "NATLINK.CFG line 2: ADDRESS is not an address"},
+      {2, "UPLINK", "NATLINK.CFG line 3: UPLINK is not an address"},
+      {3, "PASSWORD TOOLONGPASSWORD", "NATLINK.CFG line 4: PASSWORD is longer than 8 characters"},
+      {3, "PASSWORD TWO WORD", "NATLINK.CFG line 4: PASSWORD must be one word"},
+      {4, "AREA NATTER BOARD", "NATLINK.CFG line 5: AREA must be one word"},
+      {6, "TAG ThirteenChars", "NATLINK.CFG line 7: TAG must be one word of up to 12"},
+      {6, "TAG \x1b[2J", "NATLINK.CFG line 7: TAG must be one word"},
+      {7, "COLOUR red", "NATLINK.CFG line 8: unknown key COLOUR"},
+      {7, "TAG Again", "NATLINK.CFG line 8: TAG is given twice"},
+      {8, "PACKETS", "NATLINK.CFG line 9: PACKETS must name a path"},
+      {6, "", "NATLINK.CFG: TAG is missing"},
+      {9, "", "NATLINK.CFG: JAM is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> lines = Good();
+    lines[c.line] = c.text;
+    const LinkConfigReading reading = ParseLinkConfig(lines);
+    EXPECT_FALSE(reading.config);
+    EXPECT_EQ(reading.error.substr(0, std::string(c.error).size()), c.error);
+    EXPECT_EQ(reading.error.find('\n'), std::string::npos);
+    EXPECT_EQ(reading.error.find("SECRET"), std::string::npos);
+    EXPECT_EQ(reading.error.find("TOOLONG"), std::string::npos);
+  }
+  // Without a password the link still works.
+  std::vector<std::string> lines = Good();
+  lines[3] = "";
+  EXPECT_TRUE(ParseLinkConfig(lines).config);
+}
+
+TEST(LinkConfig, Addresses) {
+  EXPECT_EQ(ParseAddress("2:250/1.7"), (FtnAddress{2, 250, 1, 7}));
+  EXPECT_EQ(ParseAddress("21:1/100.0"), (FtnAddress{21, 1, 100, 0}));
+  for (const char* bad : {"", "21", "21:1", "1/100", "21:1/", "21:/1", "21:1/1.", "a:1/1",
+                          "21:1/1 ", "-1:1/1", "21:1/100.5.6"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseAddress(bad));
+  }
+  EXPECT_EQ(FormatAddress({21, 1, 100, 0}), "21:1/100");
+  EXPECT_EQ(FormatAddress({21, 1, 100, 3}), "21:1/100.3");
+  EXPECT_EQ(NetNode({21, 1, 101, 0}), "1/101");
+}
+
+}  // namespace

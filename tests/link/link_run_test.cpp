@@ -1,0 +1,226 @@
+#include "link/link_run.h"
+
+#include <gtest/gtest.h>
+
+#include "common/link_journal.h"
+#include "tests/link/link_fixture.h"
+
+namespace {
+
+using linktest::LinkFixture;
+using linktest::Put32;
+
+std::string RecordAt(const std::string& wall, int n) {
+  return wall.substr(static_cast<std::size_t>(n - 1) * 80, 80);
+}
+std::string Trimmed(std::string record) {
+  while (!record.empty() && record.back() == ' ') record.pop_back();
+  return record;
+}
+
+TEST(Export, TheJournalBecomesOnePacketAndIsEmptied) {
+  LinkFixture f;
+  f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"}) +
+                               JournalLine({'9', "Bo", "AAARGH"});
+  EXPECT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.fake.output.lines, std::vector<std::string>{"natterlink: exported 2 entries"});
+  const std::string name = "pkt/6b2b4d80.pkt";  // the first serial: the calendar's seconds
+  ASSERT_EQ(f.fake.files.files.count(name), 1u);
+  const std::string& packet = f.File(name);
+  EXPECT_NE(packet.find("\x01MSGID: 21:1/100 6b2b4d80\r"), std::string::npos);
+  EXPECT_NE(packet.find("\x01MSGID: 21:1/100 6b2b4d81\r"), std::string::npos);
+  EXPECT_NE(packet.find("\x01NATTER: 9 NightOwl\rAAARGH\r"), std::string::npos);
+  EXPECT_EQ(f.File("door/NATLINK.JRN"), "#6b2b4d80.pkt\r\n");  // a marker, no entry
+  EXPECT_EQ(f.File("door/NATLINK.OUT"), "");
+  // Under the wall's lock, as the door writes the journal.
+  EXPECT_EQ(f.fake.files.lockRequests,
+            (std::vector<std::string>{"X door/NATLINK.LCK", "X door/CONVERS.TXT"}));
+  // Nothing to do: nothing written, exit 0.
+  f.fake.calendar.seconds += 100;
+  const auto before = f.fake.files.files;
+  EXPECT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.fake.output.lines.back(), "natterlink: exported 0 entries");
+  EXPECT_EQ(f.fake.files.files, before);
+  // The next serial continues above the last even when the clock went back.
+  f.fake.calendar.seconds -= 1000;
+  f.File("door/NATLINK.JRN") = JournalLine({'2', "Cy", "again"});
+  EXPECT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.fake.files.files.count("pkt/6b2b4d82.pkt"), 1u);
+}
+
+TEST(Export, APacketThatCouldNotBeDeliveredGoesOutNextTimeAsItWas) {
+  LinkFixture f;
+  f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"});
+  f.fake.files.failOnWrite["pkt/6b2b4d80.pkt"] = platform::FileError::kDiskFull;
+  EXPECT_EQ(f.Run({"export"}), 1);
+  EXPECT_EQ(f.fake.output.errors.back(),
+            "natterlink: pkt/6b2b4d80.pkt: Disk full (the packet is kept for the next export)");
+  EXPECT_EQ(f.File("door/NATLINK.JRN"), "#6b2b4d80.pkt\r\n");
+  const std::string kept = f.File("door/NATLINK.OUT");
+  f.fake.files.failOnWrite.clear();
+  EXPECT_EQ(f.Run({"status"}), 0);
+  EXPECT_EQ(f.fake.output.lines[f.fake.output.lines.size() - 3],
+            "pending   6b2b4d80.pkt (the next export sends it)");
+  f.fake.calendar.seconds += 60;
+  EXPECT_EQ(f.Run({"export"}), 0);
+  const std::string taken = JournalLine({'1', "Ann Lee", "Hi all"});
+  EXPECT_EQ("6b2b4d80.pkt\n" + std::to_string(taken.size()) + "\n" + taken +
+                f.File("pkt/6b2b4d80.pkt"),
+            kept);
+  EXPECT_EQ(f.File("door/NATLINK.OUT"), "");
+}
+
+TEST(Export, AStopBetweenKeepingThePacketAndEmptyingTheJournalSendsEachEntryOnce) {
+  LinkFixture f;
+  f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"});
+  f.fake.files.failOnWrite["door/NATLINK.JRN"] = platform::FileError::kDiskFull;
+  EXPECT_EQ(f.Run({"export"}), 1);
+  EXPECT_NE(f.File("door/NATLINK.OUT"), "");
+  // Meanwhile a caller posts the same line again.
+  f.fake.files.failOnWrite.clear();
+  f.File("door/NATLINK.JRN") += JournalLine({'1', "Ann Lee", "Hi all"});
+  f.fake.calendar.seconds += 60;
+  EXPECT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.fake.output.lines,
+            (std::vector<std::string>{"natterlink: delivered the packet 6b2b4d80.pkt of an "
+                                      "interrupted export",
+                                      "natterlink: exported 1 entry"}));
+  // The first packet holds the first entry, the second the one posted later.
+  EXPECT_NE(f.File("pkt/6b2b4d80.pkt").find("Hi all"), std::string::npos);
+  EXPECT_NE(f.File("pkt/6b2b4dbc.pkt").find("Hi all"), std::string::npos);
+  EXPECT_EQ(f.fake.files.files.count("pkt/6b2b4dbd.pkt"), 0u);
+  // A third run finds nothing.
+  EXPECT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.fake.output.lines.back(), "natterlink: exported 0 entries");
+}
+
+TEST(Export, TheSerialIsKeptBeforeAnyMessageCarriesIt) {
+  LinkFixture f;
+  f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"});
+  f.fake.files.failOnWrite["door/NATLINK.DAT"] = platform::FileError::kDiskFull;
+  EXPECT_EQ(f.Run({"export"}), 1);
+  EXPECT_EQ(f.fake.files.files.count("pkt/6b2b4d80.pkt"), 0u);
+  EXPECT_NE(f.File("door/NATLINK.JRN"), "");  // the entry waits for the next run
+}
+
+TEST(Import, TheEchosMessagesReachTheWallCleaned) {
+  LinkFixture f;
+  EXPECT_EQ(f.Run({"import"}), 0) << f.fake.output.errors.back();
+  EXPECT_EQ(f.fake.output.lines.back(), "natterlink: imported 4 entries");
+  const std::string& wall = f.File("door/CONVERS.TXT");
+  ASSERT_EQ(wall.size(), 1280u);
+  EXPECT_EQ(Trimmed(RecordAt(wall, 9)), "`%Ann Lee@Owls `%replies");
+  EXPECT_EQ(Trimmed(RecordAt(wall, 10)), "`0Hello from `@B");
+  EXPECT_EQ(Trimmed(RecordAt(wall, 11)), "`%Carl Reader@1/101 `%says");
+  EXPECT_EQ(Trimmed(RecordAt(wall, 12)), "`0Hello all");
+  // The hostile one: no control byte anywhere, name and text cut, unknown
+  // action says; our own entry (message 3) is not there.
+  EXPECT_EQ(Trimmed(RecordAt(wall, 13)), "`%" + std::string(25, 'N') + "@Ev[2Jil `%says");
+  const std::string text = Trimmed(RecordAt(wall, 14));
+  EXPECT_EQ(text.substr(0, 22), "`0[2J[1;1Hboom `4red x");
+  EXPECT_EQ(text.size(), 2u + 73u);
+  for (const char c : wall) {
+    EXPECT_TRUE(c == '\0' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F));
+  }
+  EXPECT_EQ(Trimmed(RecordAt(wall, 15)), "`%Bo Nix@Owls `4screams");
+  EXPECT_EQ(Trimmed(RecordAt(wall, 16)), "`0later");
+  EXPECT_EQ(wall.find("our own line"), std::string::npos);
+  // A second run adds nothing.
+  EXPECT_EQ(f.Run({"import"}), 0);
+  EXPECT_EQ(f.fake.output.lines.back(), "natterlink: imported 0 entries");
+  EXPECT_EQ(f.File("door/CONVERS.TXT"), wall);
+}
+
+TEST(Import, SeenMessagesStaySeenWhenTheBaseIsRenumbered) {
+  LinkFixture f;
+  ASSERT_EQ(f.Run({"import"}), 0);
+  const std::string wall = f.File("door/CONVERS.TXT");
+  Put32(f.Headers(), 20, 100);  // as after the tosser's maintenance: new numbers
+  EXPECT_EQ(f.Run({"import"}), 0);
+  EXPECT_EQ(f.File("door/CONVERS.TXT"), wall);
+}
+
+TEST(Import, ADamagedBaseLeavesWallAndStateAsTheyWere) {
+  LinkFixture f;
+  f.File("door/CONVERS.TXT") = std::string(1280, 'w');
+  f.Texts().resize(200);  // message 4's text is cut
+  EXPECT_EQ(f.Run({"import"}), 1);
+  ASSERT_EQ(f.fake.output.errors.size(), 1u);
+  EXPECT_EQ(f.fake.output.errors[0],
+            "natterlink: JAM base msg/natterboard: message 5 has its text past the end of the "
+            ".jdt (truncated); nothing imported");
+  EXPECT_EQ(f.File("door/CONVERS.TXT"), std::string(1280, 'w'));
+  EXPECT_EQ(f.fake.files.files.count("door/NATLINK.DAT"), 0u);
+}
+
+TEST(Import, AStopAroundTheWallWriteNeitherLosesNorDoublesEntries) {
+  LinkFixture f;
+  // A stop before the wall is written: the entries are kept in the state.
+  f.fake.files.failOnWrite["door/CONVERS.TXT"] = platform::FileError::kDiskFull;
+  EXPECT_EQ(f.Run({"import"}), 1);
+  EXPECT_EQ(f.fake.output.errors.back(), "natterlink: door/CONVERS.TXT: Disk full");
+  const std::string kept = f.File("door/NATLINK.DAT");
+  EXPECT_NE(kept.find("\r\nPENDING "), std::string::npos);
+  f.fake.files.failOnWrite.clear();
+  EXPECT_EQ(f.Run({"import"}), 0);
+  EXPECT_EQ(f.fake.output.lines,
+            (std::vector<std::string>{"natterlink: put 4 entries of an interrupted import on "
+                                      "the wall",
+                                      "natterlink: imported 0 entries"}));
+  const std::string wall = f.File("door/CONVERS.TXT");
+  EXPECT_EQ(Trimmed(RecordAt(wall, 16)), "`0later");
+  EXPECT_EQ(f.File("door/NATLINK.DAT").find("PENDING"), std::string::npos);
+  // A stop after the wall was written, before the state let the entries go:
+  // nothing is put up again, also when a door posted in between.
+  f.File("door/NATLINK.DAT") = kept;
+  EXPECT_EQ(f.Run({"import"}), 0);
+  EXPECT_EQ(f.File("door/CONVERS.TXT"), wall);
+  f.File("door/NATLINK.DAT") = kept;
+  ASSERT_EQ(UpdateWall(f.fake.files, "door/CONVERS.TXT", {{"`%Door `%says", "local"}}),
+            platform::FileError::kNone);
+  const std::string posted = f.File("door/CONVERS.TXT");
+  EXPECT_EQ(f.Run({"import"}), 0);
+  EXPECT_EQ(f.File("door/CONVERS.TXT"), posted);
+}
+
+TEST(Status, ShowsThePasswordOnlyAsSetAndWritesNothing) {
+  LinkFixture f;
+  f.File("door/NATLINK.JRN") = JournalLine({'1', "A", "x"}) + JournalLine({'2', "B", "y"});
+  const auto before = f.fake.files.files;
+  EXPECT_EQ(f.Run({"status"}), 0);
+  const std::vector<std::string> expected = {
+      "address   21:1/100",  "uplink    21:1/1",     "password  set",
+      "area      NATTERBOARD", "origin    The Night Owl BBS", "tag       NightOwl",
+      "packets   pkt",       "jam       msg/natterboard", "journal   2 entries waiting",
+      "exported  none",      "imported  none"};
+  EXPECT_EQ(f.fake.output.lines, expected);
+  EXPECT_EQ(f.fake.files.files, before);
+}
+
+TEST(CommandLine, BadUseAndABadConfigurationExitTwoWritingNothing) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string config;
+    const char* error;
+  } cases[] = {
+      {{}, linktest::ConfigText(), "usage: natterlink [--dir DIR] export|import|status"},
+      {{"send"}, linktest::ConfigText(), "usage:"},
+      {{"export", "import"}, linktest::ConfigText(), "usage:"},
+      {{"export"}, "ADDRESS 21:1/100\r\nPASSWORD SECRETSECRET\r\n",
+       "natterlink: NATLINK.CFG line 2: PASSWORD is longer than 8 characters"},
+      {{"import"}, "ADDRESS 21:1/100\r\n", "natterlink: NATLINK.CFG: UPLINK is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    LinkFixture f;
+    f.File("door/NATLINK.CFG") = c.config;
+    const auto before = f.fake.files.files;
+    EXPECT_EQ(f.Run(c.arguments), 2);
+    ASSERT_EQ(f.fake.output.errors.size(), 1u);
+    EXPECT_EQ(f.fake.output.errors[0].substr(0, std::string(c.error).size()), c.error);
+    EXPECT_EQ(f.fake.output.errors[0].find("SECRET"), std::string::npos);
+    EXPECT_EQ(f.fake.files.files, before);
+  }
+}
+
+}  // namespace
