@@ -41,6 +41,9 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
 
 bool InstallOnce() {
   stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // A program that was started with Ctrl-C ignored gets it back: the
+  // sysop's Ctrl-C ends the visit cleanly, as a stop request does.
+  SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(OnControl, TRUE);
   SetUnhandledExceptionFilter(OnCrash);
   return true;

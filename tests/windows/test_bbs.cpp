@@ -17,6 +17,12 @@ namespace {
 
 constexpr char kBackAtBbs[] = "\r\nBack at the BBS.\r\n";
 
+// The sysop's Ctrl-C and Ctrl-Break at the console are the door's to act on;
+// the BBS itself stays (a handler is not inherited, an ignore flag would be).
+BOOL WINAPI KeepRunning(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
 int Fail(const char* what) {
   std::fprintf(stderr, "natter_test_bbs: %s failed (%lu, %d)\n", what, GetLastError(),
                WSAGetLastError());
@@ -61,6 +67,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string portFile = argv[1], dropFile = argv[2], door = argv[3], node = argv[4];
+  SetConsoleCtrlHandler(KeepRunning, TRUE);
   WSADATA data{};
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return Fail("WSAStartup");
   SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

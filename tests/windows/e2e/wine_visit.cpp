@@ -147,6 +147,10 @@ void WineVisit::Send(std::string_view bytes) {
   }
 }
 
+void WineVisit::TypeAtConsole(std::string_view bytes) {
+  if (master_ >= 0) [[maybe_unused]] const ssize_t put = write(master_, bytes.data(), bytes.size());
+}
+
 void WineVisit::Feed(std::string_view bytes) {
   received_.append(bytes);
   const std::string text = Cp437ToUtf8(bytes, Controls::Kept);

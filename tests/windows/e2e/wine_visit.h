@@ -37,6 +37,8 @@ class WineVisit {
 
   // The caller types `bytes`.
   void Send(std::string_view bytes);
+  // The sysop types `bytes` at the console.
+  void TypeAtConsole(std::string_view bytes);
   // Takes in what has arrived on the socket and the console, waiting up to
   // `milliseconds` for it.
   void Pump(int milliseconds);

@@ -133,6 +133,23 @@ TEST(WineSocketDoor, HangingUpEndsTheVisitWritingNothing) {
   }
 }
 
+TEST(WineSocketDoor, TheSysopsCtrlCEndsTheVisitAsAStopDoes) {
+  NodeDir dir;
+  const std::string dropFile = MakeSocketNode(dir, 1);
+  const std::string wall = std::string(14 * 80, '\0') + Record("Bo Nix winks") + Record("`0hi");
+  dir.Write("CONVERS.TXT", wall);
+  WineVisit visit;
+  ASSERT_TRUE(visit.Call(dir.path(), dropFile, "N1", kWineStep)) << visit.Errors();
+  WaitForPrompt(visit);
+  Choose(visit, '1');
+  visit.Send("never posted");
+  ASSERT_TRUE(visit.WaitForText("->never posted▐", kWineStep));
+  visit.TypeAtConsole("\x03");
+  ExpectDoorEnded(visit);
+  EXPECT_EQ(dir.Read("CONVERS.TXT"), wall);
+  EXPECT_TRUE(visit.WaitForBytes("Back at the BBS.", kWineStep));
+}
+
 TEST(WineSocketDoor, SeveralDoorsPostToOneWallAndNothingIsLost) {
   constexpr int kNodes = 8;  // eight entries fill the wall
   NodeDir dir;
