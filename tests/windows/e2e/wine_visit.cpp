@@ -66,17 +66,35 @@ int Connect(int port) {
   return fd;
 }
 
+VTerm* NewTerminal() {
+  VTerm* vterm = vterm_new(25, 80);
+  vterm_set_utf8(vterm, 1);
+  vterm_screen_reset(vterm_obtain_screen(vterm), 1);
+  vterm_state_set_bold_highbright(vterm_obtain_state(vterm), 1);
+  return vterm;
+}
+
+ScreenGrid GridOf(VTerm* vterm) {
+  ScreenGrid grid(25, 80);
+  VTermScreen* screen = vterm_obtain_screen(vterm);
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
+      Cell& out = grid.At(r + 1, c + 1);
+      out.glyph = cell.chars[0] == 0 ? " " : Utf8(cell.chars[0]);
+      out.fg = ColourOf(cell.fg, true);
+      out.bg = ColourOf(cell.bg, false);
+    }
+  }
+  return grid;
+}
+
 }  // namespace
 
 std::string WindowsDoorProgram() { return NATTER_WINDOWS_DOOR; }
 
-WineVisit::WineVisit() {
-  vterm_ = vterm_new(25, 80);
-  vterm_set_utf8(vterm_, 1);
-  VTermScreen* screen = vterm_obtain_screen(vterm_);
-  vterm_screen_reset(screen, 1);
-  vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), 1);
-}
+WineVisit::WineVisit() : vterm_(NewTerminal()), consoleVterm_(NewTerminal()) {}
 
 WineVisit::~WineVisit() {
   if (child_ > 0 && !ended_) KillChild(child_);
@@ -84,11 +102,31 @@ WineVisit::~WineVisit() {
     if (fd >= 0) close(fd);
   }
   vterm_free(vterm_);
+  vterm_free(consoleVterm_);
 }
 
 bool WineVisit::Call(const std::string& directory, const std::string& dropFile,
                      const std::string& node, double seconds) {
   const std::string portFile = directory + "/port-" + node + ".txt";
+  Spawn(directory, {NATTER_WINE, NATTER_TEST_BBS, portFile, dropFile, WindowsDoorProgram(), node});
+  const Deadline deadline(seconds);
+  while (!deadline.Passed()) {
+    if (const int port = ReadPort(portFile); port > 0) {
+      socket_ = Connect(port);
+      return socket_ >= 0;
+    }
+    Pump(50);
+  }
+  return false;
+}
+
+void WineVisit::StartDoor(const std::string& directory, const std::string& node) {
+  Spawn(directory, {NATTER_WINE, WindowsDoorProgram(), node});
+}
+
+// Starts `command` under Wine in `directory` with a new pseudo-terminal as its
+// console: the console of the BBS and its door, which Wine draws there.
+void WineVisit::Spawn(const std::string& directory, const std::vector<std::string>& command) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -100,7 +138,6 @@ bool WineVisit::Call(const std::string& directory, const std::string& dropFile,
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   child_ = fork();
   if (child_ == 0) {
-    // The console of the BBS and its door: Wine draws it on this terminal.
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
@@ -110,8 +147,6 @@ bool WineVisit::Call(const std::string& directory, const std::string& dropFile,
     if (chdir(directory.c_str()) != 0) _exit(126);
     setenv("WINEPREFIX", NATTER_WINE_PREFIX, 1);
     setenv("WINEDEBUG", "-all", 1);
-    const std::vector<std::string> command = {NATTER_WINE,      NATTER_TEST_BBS, portFile,
-                                              dropFile,         WindowsDoorProgram(), node};
     std::vector<char*> args;
     for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -123,15 +158,6 @@ bool WineVisit::Call(const std::string& directory, const std::string& dropFile,
   errorsFd_ = errors[0];
   SetNonBlocking(master_);
   SetNonBlocking(errorsFd_);
-  const Deadline deadline(seconds);
-  while (!deadline.Passed()) {
-    if (const int port = ReadPort(portFile); port > 0) {
-      socket_ = Connect(port);
-      return socket_ >= 0;
-    }
-    Pump(50);
-  }
-  return false;
 }
 
 void WineVisit::Send(std::string_view bytes) {
@@ -170,9 +196,14 @@ void WineVisit::Pump(int milliseconds) {
     closed_ = !ReadWaiting(socket_, bytes);
     if (!bytes.empty()) Feed(bytes);
   }
-  if (master_ >= 0 && !ReadWaiting(master_, console_)) {
-    close(master_);
-    master_ = -1;
+  if (master_ >= 0) {
+    const std::size_t before = console_.size();
+    const bool open = ReadWaiting(master_, console_);
+    vterm_input_write(consoleVterm_, console_.data() + before, console_.size() - before);
+    if (!open) {
+      close(master_);
+      master_ = -1;
+    }
   }
   if (errorsFd_ >= 0 && !ReadWaiting(errorsFd_, errors_)) {
     close(errorsFd_);
@@ -208,20 +239,17 @@ bool WineVisit::WaitForClose(double seconds) {
   return closed_;
 }
 
-ScreenGrid WineVisit::Screen() const {
-  ScreenGrid grid(25, 80);
-  VTermScreen* screen = vterm_obtain_screen(vterm_);
-  for (int r = 0; r < 25; ++r) {
-    for (int c = 0; c < 80; ++c) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
-      Cell& out = grid.At(r + 1, c + 1);
-      out.glyph = cell.chars[0] == 0 ? " " : Utf8(cell.chars[0]);
-      out.fg = ColourOf(cell.fg, true);
-      out.bg = ColourOf(cell.bg, false);
-    }
+ScreenGrid WineVisit::Screen() const { return GridOf(vterm_); }
+
+ScreenGrid WineVisit::ConsoleScreen() const { return GridOf(consoleVterm_); }
+
+bool WineVisit::WaitForConsoleText(const std::string& text, double seconds) {
+  const Deadline deadline(seconds);
+  while (ConsoleScreen().FindRow(text) == 0) {
+    if (deadline.Passed()) return false;
+    Pump(std::min(deadline.MillisecondsLeft(), 50));
   }
-  return grid;
+  return true;
 }
 
 void WineVisit::HangUp() {

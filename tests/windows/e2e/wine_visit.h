@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/e2e/process_tools.h"
 #include "tests/e2e/screen_grid.h"
@@ -34,6 +35,9 @@ class WineVisit {
   // did not listen within `seconds`.
   bool Call(const std::string& directory, const std::string& dropFile, const std::string& node,
             double seconds);
+  // Starts the door alone in `directory` for node `node`, as a sysop runs it
+  // at the console for a local visit.
+  void StartDoor(const std::string& directory, const std::string& node);
 
   // The caller types `bytes`.
   void Send(std::string_view bytes);
@@ -49,6 +53,9 @@ class WineVisit {
   bool WaitForClose(double seconds);
 
   ScreenGrid Screen() const;
+  // The sysop's console as a terminal shows what Wine draws there.
+  ScreenGrid ConsoleScreen() const;
+  bool WaitForConsoleText(const std::string& text, double seconds);
   // Every byte that reached the caller, as sent.
   const std::string& Received() const { return received_; }
   // What Wine wrote on the console, and on standard error.
@@ -62,6 +69,7 @@ class WineVisit {
 
  private:
   void Feed(std::string_view bytes);
+  void Spawn(const std::string& directory, const std::vector<std::string>& command);
 
   int master_ = -1;
   int errorsFd_ = -1;
@@ -70,6 +78,7 @@ class WineVisit {
   pid_t child_ = -1;
   bool ended_ = false;
   VTerm* vterm_ = nullptr;
+  VTerm* consoleVterm_ = nullptr;
   std::string received_;
   std::string console_;
   std::string errors_;

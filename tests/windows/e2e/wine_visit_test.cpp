@@ -150,6 +150,32 @@ TEST(WineSocketDoor, TheSysopsCtrlCEndsTheVisitAsAStopDoes) {
   EXPECT_TRUE(visit.WaitForBytes("Back at the BBS.", kWineStep));
 }
 
+TEST(WineSocketDoor, ALocalVisitDrawsTheConsoleAndTakesTheSysopsKeys) {
+  NodeDir dir;
+  dir.CopyDemo();
+  WineVisit visit;
+  visit.StartDoor(dir.path(), "N0");
+  ASSERT_TRUE(visit.WaitForConsoleText(PromptRow("60:30"), kWineStep))
+      << visit.ConsoleScreen().Dump() << "\nstderr: " << visit.Errors();
+  ExpectWallScreen(visit.ConsoleScreen(), 1, std::vector<std::string>(16), "60:30");
+  // The status line on the last row.
+  ASSERT_TRUE(visit.WaitForConsoleText("Demo Sysop", kWineStep)) << visit.ConsoleScreen().Dump();
+  EXPECT_NE(visit.ConsoleScreen().Row(25).find("Demo Sysop"), std::string::npos)
+      << visit.ConsoleScreen().Dump();
+
+  visit.TypeAtConsole("1");
+  ASSERT_TRUE(visit.WaitForConsoleText(std::string(kAskRow), kWineStep))
+      << visit.ConsoleScreen().Dump();
+  visit.TypeAtConsole("Typed at the console");
+  ASSERT_TRUE(visit.WaitForConsoleText("->Typed at the console▐", kWineStep))
+      << visit.ConsoleScreen().Dump();
+  visit.TypeAtConsole("\r");
+  ExpectDoorEnded(visit);
+  const std::string wall = dir.Read("CONVERS.TXT");
+  EXPECT_EQ(RecordOf(wall, 15), Record(Heading("Demo Sysop", '1')));
+  EXPECT_EQ(RecordOf(wall, 16), Record(EntryText("Typed at the console")));
+}
+
 TEST(WineSocketDoor, SeveralDoorsPostToOneWallAndNothingIsLost) {
   constexpr int kNodes = 8;  // eight entries fill the wall
   NodeDir dir;
