@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "tests/e2e/cp437_utf8.h"
@@ -127,6 +129,7 @@ void WineVisit::StartDoor(const std::string& directory, const std::string& node)
 // Starts `command` under Wine in `directory` with a new pseudo-terminal as its
 // console: the console of the BBS and its door, which Wine draws there.
 void WineVisit::Spawn(const std::string& directory, const std::vector<std::string>& command) {
+  directory_ = directory;
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -250,6 +253,22 @@ bool WineVisit::WaitForConsoleText(const std::string& text, double seconds) {
     Pump(std::min(deadline.MillisecondsLeft(), 50));
   }
   return true;
+}
+
+pid_t WineVisit::DoorPid() const {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  const fs::path here = fs::canonical(directory_, ignored);
+  for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    const std::string command((std::istreambuf_iterator<char>(cmdline)), {});
+    // The first word is the program; the test BBS names the door later.
+    if (command.substr(0, command.find('\0')).find("NATTER.EXE") == std::string::npos) continue;
+    if (fs::read_symlink(entry.path() / "cwd", ignored) == here) return std::stoi(name);
+  }
+  return 0;
 }
 
 void WineVisit::HangUp() {

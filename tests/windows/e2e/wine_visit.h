@@ -62,6 +62,11 @@ class WineVisit {
   const std::string& Console() const { return console_; }
   const std::string& Errors() const { return errors_; }
 
+  // The door's own process, found by its program and its current directory
+  // (Wine's processes are no children of the programs that start them); 0
+  // while there is none.
+  pid_t DoorPid() const;
+
   // The caller hangs up: the socket is closed.
   void HangUp();
   // Waits for the BBS to end (the door ended before it), taking in output.
@@ -71,6 +76,7 @@ class WineVisit {
   void Feed(std::string_view bytes);
   void Spawn(const std::string& directory, const std::vector<std::string>& command);
 
+  std::string directory_;
   int master_ = -1;
   int errorsFd_ = -1;
   int socket_ = -1;

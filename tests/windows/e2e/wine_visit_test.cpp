@@ -103,6 +103,27 @@ TEST(WineSocketDoor, AnFFhOnTheWallGoesOutDoubledAndIsShownOnce) {
   ExpectDoorEnded(visit);
 }
 
+// A spinning wait would take about 50 ticks in half a second; a sleeping one
+// next to none (Wine's own threads included).
+constexpr long kIdleTicks = 5;
+
+TEST(WineSocketDoor, AWaitingDoorCostsNoProcessorTime) {
+  NodeDir dir;
+  const std::string dropFile = MakeSocketNode(dir, 1);
+  WineVisit visit;
+  ASSERT_TRUE(visit.Call(dir.path(), dropFile, "N1", kWineStep)) << visit.Errors();
+  WaitForPrompt(visit);
+  const pid_t door = visit.DoorPid();
+  ASSERT_GT(door, 0);
+  const long atPrompt = CpuTicksOver(door, 0.5);
+  EXPECT_TRUE(atPrompt >= 0 && atPrompt <= kIdleTicks) << atPrompt << " at the action prompt";
+  Choose(visit, '1');
+  const long inEditor = CpuTicksOver(door, 0.5);
+  EXPECT_TRUE(inEditor >= 0 && inEditor <= kIdleTicks) << inEditor << " in the line editor";
+  visit.HangUp();
+  ExpectDoorEnded(visit);
+}
+
 TEST(WineSocketDoor, HangingUpEndsTheVisitWritingNothing) {
   struct Case {
     const char* when;
