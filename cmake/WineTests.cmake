@@ -17,8 +17,8 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 # Its build names the targets GTest::gtest, GTest::gtest_main and GTest::gmock.
 add_subdirectory(${NATTER_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# Wine's prefix lives in the build tree; no COM port of it leads to a real
-# serial device (Wine would map COM1 to /dev/ttyS0).
+# Wine's prefix lives in the build tree; no COM port a node can name leads to
+# a real serial device there (Wine would map COM1 to /dev/ttyS0).
 set(NATTER_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
 set(NATTER_WINE_ENV WINEPREFIX=${NATTER_WINE_PREFIX} WINEDEBUG=-all)
 set(CMAKE_CROSSCOMPILING_EMULATOR env ${NATTER_WINE_ENV} ${NATTER_WINE_PROGRAM})

@@ -1,7 +1,10 @@
 #!/bin/sh
 # Wine for the Windows tests: wine_server.sh WINESERVER PREFIX ACTION [WINE]
-#   prefix WINE  makes the prefix (once, before the tests are listed) and
-#                takes away its COM port links, which lead to /dev/ttyS*
+#   prefix WINE  makes the prefix (once, before the tests are listed). Wine
+#                gives each /dev/ttyS* a COM name of its own at every start,
+#                the kernel's console among them: COM1 to COM99 are pointed
+#                at /dev/null instead, so that no COM port a node can name
+#                leads to a real serial device.
 #   start WINE   one persistent wineserver for the run; a server still up
 #                from listing the tests is stopped first. One program run
 #                at once starts Wine's own background processes, which
@@ -14,6 +17,17 @@ export WINEDEBUG=-all
 case $3 in
   prefix)
     "$4" wineboot --init
+    {
+      echo REGEDIT4
+      echo
+      echo '[HKEY_LOCAL_MACHINE\Software\Wine\Ports]'
+      n=1
+      while [ $n -le 99 ]; do
+        echo "\"COM$n\"=\"/dev/null\""
+        n=$((n + 1))
+      done
+    } > "$WINEPREFIX/ports.reg"
+    "$4" regedit /S "$WINEPREFIX/ports.reg"
     "$wineserver" -w
     rm -f "$WINEPREFIX"/dosdevices/com[0-9]*
     ;;
