@@ -60,6 +60,8 @@ class ComLine : public SerialLine {
  public:
   ComLine(HandleRegistry& registry, HANDLE port, const DCB& saved, const COMMTIMEOUTS& savedTimes)
       : registry_(registry), port_(port), saved_(saved), savedTimes_(savedTimes) {
+    DWORD status = 0;
+    modemLines_ = GetCommModemStatus(port_, &status) != FALSE;
     lineEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     transferEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     registry_.Watch(lineEvent_);
@@ -78,9 +80,13 @@ class ComLine : public SerialLine {
 
   bool CarrierLost() override {
     if (lost_ || !DueForLook()) return lost_;
+    // A port that no longer answers (unplugged) has lost its caller too. A
+    // port without modem lines (a virtual one) has no DCD: there a failed
+    // read or write is the carrier loss.
     DWORD status = 0;
-    // A port that no longer answers (unplugged) has lost its caller too.
-    if (!GetCommModemStatus(port_, &status) || (status & MS_RLSD_ON) == 0) MarkLost();
+    if (modemLines_ && (!GetCommModemStatus(port_, &status) || (status & MS_RLSD_ON) == 0)) {
+      MarkLost();
+    }
     return lost_;
   }
 
@@ -211,6 +217,7 @@ class ComLine : public SerialLine {
   OVERLAPPED lineWait_{};
   DWORD mask_ = 0;
   bool waiting_ = false;
+  bool modemLines_ = false;
   std::string kept_;
   std::size_t next_ = 0;
   bool lost_ = false;
@@ -232,13 +239,15 @@ std::unique_ptr<SerialLine> OpenComLine(HandleRegistry& registry, int port,
   DCB saved{};
   saved.DCBlength = sizeof saved;
   COMMTIMEOUTS savedTimes{};
-  DCB wanted{};
   // Reads return at once with what has arrived; writes are bounded by Send.
   COMMTIMEOUTS immediate{MAXDWORD, 0, 0, 0, 0};
-  if (!GetCommState(handle, &saved) || !GetCommTimeouts(handle, &savedTimes) ||
-      !(wanted = WithSettings(saved, settings), SetCommState(handle, &wanted)) ||
-      !SetCommTimeouts(handle, &immediate) ||
-      !SetCommMask(handle, EV_RXCHAR | EV_RLSD | EV_ERR)) {
+  bool ready = GetCommState(handle, &saved) && GetCommTimeouts(handle, &savedTimes);
+  if (ready) {
+    DCB wanted = WithSettings(saved, settings);
+    ready = SetCommState(handle, &wanted) && SetCommTimeouts(handle, &immediate) &&
+            SetCommMask(handle, EV_RXCHAR | EV_RLSD | EV_ERR);
+  }
+  if (!ready) {
     error = name + ": " + SystemMessage(GetLastError());
     CloseHandle(handle);
     return nullptr;

@@ -1,6 +1,7 @@
 // A COM port: \\.\COMn opened for overlapped use and set up with the node's
 // line format (SetCommState), DTR and RTS raised. Carrier is DCD from
-// GetCommModemStatus. The waiter sleeps on the port's line events (a byte
+// GetCommModemStatus; on a port without modem lines a failed read or write
+// is the carrier loss. The waiter sleeps on the port's line events (a byte
 // received, DCD changing) through an overlapped WaitCommEvent. Restoring
 // puts back the settings the port had when it was opened.
 #pragma once
