@@ -126,6 +126,10 @@ void WineVisit::StartDoor(const std::string& directory, const std::string& node)
   Spawn(directory, {NATTER_WINE, WindowsDoorProgram(), node});
 }
 
+void WineVisit::StartSetup(const std::string& directory) {
+  Spawn(directory, {NATTER_WINE, NATTER_WINDOWS_SETUP});
+}
+
 // Starts `command` under Wine in `directory` with a new pseudo-terminal as its
 // console: the console of the BBS and its door, which Wine draws there.
 void WineVisit::Spawn(const std::string& directory, const std::vector<std::string>& command) {

@@ -38,6 +38,8 @@ class WineVisit {
   // Starts the door alone in `directory` for node `node`, as a sysop runs it
   // at the console for a local visit.
   void StartDoor(const std::string& directory, const std::string& node);
+  // Starts NATTERSETUP.EXE in `directory` at the console.
+  void StartSetup(const std::string& directory);
 
   // The caller types `bytes`.
   void Send(std::string_view bytes);

@@ -197,6 +197,26 @@ TEST(WineSocketDoor, ALocalVisitDrawsTheConsoleAndTakesTheSysopsKeys) {
   EXPECT_EQ(RecordOf(wall, 16), Record(EntryText("Typed at the console")));
 }
 
+// NATTERSETUP.EXE at the console: its menu, an arrow key moving the marker,
+// and Esc ending it with nothing written.
+TEST(WineSocketDoor, TheSetupUtilityDrawsItsMenuAndEndsOnEsc) {
+  NodeDir dir;
+  WineVisit setup;
+  setup.StartSetup(dir.path());
+  ASSERT_TRUE(setup.WaitForConsoleText("Configuration Menu", kWineStep))
+      << setup.ConsoleScreen().Dump() << "\nstderr: " << setup.Errors();
+  ASSERT_TRUE(setup.WaitForConsoleText("$ (A) Setup SETUP.CFG main configuration", kWineStep))
+      << setup.ConsoleScreen().Dump();
+  setup.TypeAtConsole("\x1b[B");
+  ASSERT_TRUE(setup.WaitForConsoleText("$ (B) Create LINKTO.BBS to recognize BBS", kWineStep))
+      << setup.ConsoleScreen().Dump();
+  // Wine's console on a terminal holds a lone ESC as the start of a key
+  // sequence until the next byte comes; a second ESC makes the first a key.
+  setup.TypeAtConsole("\x1b\x1b");
+  ExpectDoorEnded(setup);
+  EXPECT_TRUE(dir.Snapshot().empty()) << "no file written";
+}
+
 TEST(WineSocketDoor, SeveralDoorsPostToOneWallAndNothingIsLost) {
   constexpr int kNodes = 8;  // eight entries fill the wall
   NodeDir dir;
