@@ -55,10 +55,16 @@ void InstallControlHandler() {
   [[maybe_unused]] static const bool installed = InstallOnce();
 }
 
-bool StopSignalled() { return stopFlag.load(); }
+bool StopSignalled() {
+  return stopFlag.load();
+}
 
-void* StopEvent() { return stopEvent; }
+void* StopEvent() {
+  return stopEvent;
+}
 
-void SetEmergencyRestore(EmergencyRestore restore) { emergencyRestore.store(restore); }
+void SetEmergencyRestore(EmergencyRestore restore) {
+  emergencyRestore.store(restore);
+}
 
 }  // namespace platform::windows

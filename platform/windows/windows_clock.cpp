@@ -22,6 +22,8 @@ double WindowsClock::TimeOfDay() {
   return wholeSeconds + local.wMilliseconds / 1000.0;
 }
 
-double WindowsClock::Monotonic() { return MonotonicSeconds(); }
+double WindowsClock::Monotonic() {
+  return MonotonicSeconds();
+}
 
 }  // namespace platform::windows

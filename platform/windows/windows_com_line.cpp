@@ -230,8 +230,8 @@ std::unique_ptr<SerialLine> OpenComLine(HandleRegistry& registry, int port,
                                         const LineSettings& settings, std::string& error) {
   const std::string name = "COM" + std::to_string(port);
   const std::wstring path = L"\\\\.\\COM" + std::to_wstring(port);
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = name + ": " + SystemMessage(GetLastError());
     return nullptr;

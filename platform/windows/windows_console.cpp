@@ -176,7 +176,8 @@ void WindowsKeyboard::Pump() {
 }
 
 void RescueConsoleNow() {
-  if (HANDLE output = rescue.output.load()) SetConsoleTextAttribute(output, rescue.attributes.load());
+  if (HANDLE output = rescue.output.load())
+    SetConsoleTextAttribute(output, rescue.attributes.load());
   if (HANDLE input = rescue.input.load()) SetConsoleMode(input, rescue.inputMode.load());
 }
 

@@ -35,7 +35,7 @@ class WindowsDisplay : public Display {
   bool active_ = false;
   bool painted_ = false;
   Screen last_{};
-  short originRow_ = 0;     // the console row and column of the grid's top left
+  short originRow_ = 0;  // the console row and column of the grid's top left
   short originColumn_ = 0;
   unsigned short attributes_ = 7;  // the console's colours before the program
 };

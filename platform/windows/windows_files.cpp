@@ -61,7 +61,9 @@ FileError ErrorOf(DWORD error) {
   }
 }
 
-FileError LastError() { return ErrorOf(GetLastError()); }
+FileError LastError() {
+  return ErrorOf(GetLastError());
+}
 
 // An open handle, closed when it goes.
 class Handle {
@@ -168,9 +170,9 @@ class WindowsRecordFile : public RecordFile {
     std::string bytes(length, '\0');
     std::size_t done = 0;
     while (done < length) {
-      const FileResult<DWORD> got = Transfer(file_.get(), event_.get(), offset + done,
-                                             bytes.data() + done,
-                                             static_cast<DWORD>(length - done), false);
+      const FileResult<DWORD> got =
+          Transfer(file_.get(), event_.get(), offset + done, bytes.data() + done,
+                   static_cast<DWORD>(length - done), false);
       if (!got.ok()) return {{}, got.error};
       if (got.value == 0) break;  // the end of the file: the rest stays zero bytes
       done += got.value;

@@ -50,7 +50,9 @@ WindowsHost::~WindowsHost() {
   SetEmergencyRestore(nullptr);
 }
 
-Host& WindowsHost::host() { return parts_->host; }
+Host& WindowsHost::host() {
+  return parts_->host;
+}
 
 }  // namespace platform::windows
 

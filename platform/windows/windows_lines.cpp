@@ -6,7 +6,9 @@
 
 namespace platform::windows {
 
-std::unique_ptr<SerialLine> WindowsLines::OpenConnection() { return OpenStdioLine(registry_); }
+std::unique_ptr<SerialLine> WindowsLines::OpenConnection() {
+  return OpenStdioLine(registry_);
+}
 
 std::unique_ptr<SerialLine> WindowsLines::OpenSocket(std::int64_t handle) {
   return OpenSocketLine(registry_, handle);

@@ -1,8 +1,9 @@
 #include "platform/windows/windows_socket_line.h"
 
-// winsock2.h must come before windows.h.
-#include <winsock2.h>
+// clang-format off: winsock2.h must come before windows.h.
 #include <windows.h>
+#include <winsock2.h>
+// clang-format on
 
 #include <algorithm>
 #include <string>

@@ -21,7 +21,8 @@ constexpr DWORD kReadChunk = 4096;
 constexpr std::size_t kMostKept = 64 * 1024;
 
 bool Open(HANDLE handle) {
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
 // The console modes the visit changed, for every way out.
@@ -54,8 +55,8 @@ struct Shared {
   std::mutex mutex;
   std::condition_variable room;
   std::string bytes;
-  bool ended = false;   // end of input or an error: the caller left
-  bool closing = false; // the line is gone: the reader stops
+  bool ended = false;      // end of input or an error: the caller left
+  bool closing = false;    // the line is gone: the reader stops
   HANDLE ready = nullptr;  // set while bytes or the end wait to be seen
   ~Shared() { CloseHandle(ready); }
 };
@@ -148,7 +149,7 @@ class StdioLine : public SerialLine {
       DWORD written = 0;
       const DWORD length = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
       if (!WriteFile(output_, bytes.data(), length, &written, nullptr)) {
-        lost_ = true;  // the pipe is broken: nobody reads any more
+        lost_ = true;              // the pipe is broken: nobody reads any more
         SetEvent(shared_->ready);  // every wait returns at once from now on
         return false;
       }
@@ -199,7 +200,9 @@ const bool standardHandlesOpen =
 
 }  // namespace
 
-bool StandardHandlesOpen() { return standardHandlesOpen; }
+bool StandardHandlesOpen() {
+  return standardHandlesOpen;
+}
 
 std::unique_ptr<SerialLine> OpenStdioLine(HandleRegistry& registry) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

@@ -34,10 +34,13 @@ void WindowsWaiter::WaitForInput(double seconds) {
     Sleep(timeout);
     return;
   }
-  const DWORD count = static_cast<DWORD>(std::min<std::size_t>(handles.size(), MAXIMUM_WAIT_OBJECTS));
+  const DWORD count =
+      static_cast<DWORD>(std::min<std::size_t>(handles.size(), MAXIMUM_WAIT_OBJECTS));
   WaitForMultipleObjects(count, handles.data(), FALSE, timeout);
 }
 
-bool WindowsWaiter::StopRequested() { return StopSignalled(); }
+bool WindowsWaiter::StopRequested() {
+  return StopSignalled();
+}
 
 }  // namespace platform::windows

@@ -82,8 +82,8 @@ TEST_F(WindowsFilesTest, ReadOnlyFilesOpenForReadingAlone) {
   tests::WriteBytes(dir / "WALL.DAT", "abc");
   const std::wstring wide = platform::windows::WidePath(dir / "WALL.DAT");
   ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
-  HANDLE writable = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+  HANDLE writable =
+      CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (writable != INVALID_HANDLE_VALUE) {
     CloseHandle(writable);
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -12,11 +12,13 @@ using platform::windows::DosKey;
 
 // Virtual-key codes as the console reports them.
 constexpr unsigned kReturn = 0x0D, kBack = 0x08, kEscape = 0x1B, kPrior = 0x21, kNext = 0x22,
-                   kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26, kRight = 0x27,
-                   kDown = 0x28, kInsert = 0x2D, kDelete = 0x2E, kF1 = 0x70, kF10 = 0x79,
-                   kF11 = 0x7A, kF12 = 0x7B, kShift = 0x10, kKeyT = 0x54, kKeyA = 0x41;
+                   kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28,
+                   kInsert = 0x2D, kDelete = 0x2E, kF1 = 0x70, kF10 = 0x79, kF11 = 0x7A,
+                   kF12 = 0x7B, kShift = 0x10, kKeyT = 0x54, kKeyA = 0x41;
 
-std::string Extended(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
+std::string Extended(int scanCode) {
+  return std::string{'\0', static_cast<char>(scanCode)};
+}
 
 struct Case {
   const char* what;
@@ -32,7 +34,10 @@ TEST(WindowsKeysTest, RecordsBecomeDosKeys) {
       {"a terminal's Backspace", {kBack, 0x7F}, "\b"},
       {"Esc", {kEscape, 0x1B}, "\x1b"},
       {"Ctrl-T", {kKeyT, 0x14, true}, "\x14"},
-      {"Alt-a", {kKeyA, u'a', false, true}, "\x1b" "a"},
+      {"Alt-a",
+       {kKeyA, u'a', false, true},
+       "\x1b"
+       "a"},
       {"AltGr character", {0x51, u'@', true, true}, "@"},
       {"CP437 letter", {0xDE, u'é'}, "\x82"},
       {"CP437 glyph", {0, u'░'}, "\xb0"},

@@ -2,10 +2,11 @@
 // the BBS's redirected standard handles, each with the waiter sleeping on it.
 #include <gtest/gtest.h>
 
-// winsock2.h must come before windows.h.
+// clang-format off: winsock2.h must come before windows.h.
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
+// clang-format on
 
 #include <chrono>
 #include <memory>
@@ -103,8 +104,12 @@ TEST_F(WindowsLinesTest, SocketReadsThroughTelnetAndDoublesFFhSent) {
   SocketPair pair;
   auto line = OpenSocketLine(registry, static_cast<std::int64_t>(pair.door));
   ASSERT_NE(line, nullptr);
-  pair.CallerSends(std::string_view("ab\xff\xff" "c\xff\xfd\x01\r\0d", 11));
-  EXPECT_EQ(ReadUntil(*line, 6), std::string("ab\xff" "c\rd"));
+  pair.CallerSends(
+      std::string_view("ab\xff\xff"
+                       "c\xff\xfd\x01\r\0d",
+                       11));
+  EXPECT_EQ(ReadUntil(*line, 6), std::string("ab\xff"
+                                             "c\rd"));
   ASSERT_TRUE(line->Send("x\xffy"));
   EXPECT_EQ(pair.CallerReceives(4), "x\xff\xffy");
 }
@@ -212,8 +217,7 @@ class StandardPipes {
   }
 
  private:
-  HANDLE inputRead_ = nullptr, inputWrite_ = nullptr, outputRead_ = nullptr,
-         outputWrite_ = nullptr;
+  HANDLE inputRead_ = nullptr, inputWrite_ = nullptr, outputRead_ = nullptr, outputWrite_ = nullptr;
   HANDLE savedInput_ = nullptr, savedOutput_ = nullptr;
 };
 

@@ -6,9 +6,11 @@
 // directory with handle inheritance, on this program's console. When the
 // door ends, the BBS still has the caller: it says so on its own copy of the
 // socket, closes it and ends with the door's exit status.
+// clang-format off: winsock2.h must come before windows.h.
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
+// clang-format on
 
 #include <cstdio>
 #include <string>
@@ -48,11 +50,16 @@ bool PublishPort(const std::string& path, unsigned port) {
 // real name, the alias, the level, minutes left, ANSI, the node ("N1" gives 1).
 std::string Door32(SOCKET caller, const std::string& node) {
   const bool lettered = !node.empty() && (node[0] == 'N' || node[0] == 'n');
-  const std::string lines[] = {"2",       std::to_string(static_cast<unsigned long long>(caller)),
-                               "38400",   "Test BBS",
-                               "12",      "Ann Lee",
-                               "Ann Lee", "100",
-                               "45",      "1",
+  const std::string lines[] = {"2",
+                               std::to_string(static_cast<unsigned long long>(caller)),
+                               "38400",
+                               "Test BBS",
+                               "12",
+                               "Ann Lee",
+                               "Ann Lee",
+                               "100",
+                               "45",
+                               "1",
                                lettered ? node.substr(1) : node};
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
@@ -95,8 +102,8 @@ int main(int argc, char** argv) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(door.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      nullptr, &startup, &process)) {
+  if (!CreateProcessA(door.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
     return Fail("starting the door");
   }
   WaitForSingleObject(process.hProcess, INFINITE);

@@ -24,7 +24,9 @@ namespace e2e {
 
 namespace {
 
-void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void SetNonBlocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 // Reads what is waiting on `fd` without blocking; false at its end.
 bool ReadWaiting(int fd, std::string& into) {
@@ -94,7 +96,9 @@ ScreenGrid GridOf(VTerm* vterm) {
 
 }  // namespace
 
-std::string WindowsDoorProgram() { return NATTER_WINDOWS_DOOR; }
+std::string WindowsDoorProgram() {
+  return NATTER_WINDOWS_DOOR;
+}
 
 WineVisit::WineVisit() : vterm_(NewTerminal()), consoleVterm_(NewTerminal()) {}
 
@@ -181,7 +185,8 @@ void WineVisit::Send(std::string_view bytes) {
 }
 
 void WineVisit::TypeAtConsole(std::string_view bytes) {
-  if (master_ >= 0) [[maybe_unused]] const ssize_t put = write(master_, bytes.data(), bytes.size());
+  if (master_ >= 0) [[maybe_unused]]
+    const ssize_t put = write(master_, bytes.data(), bytes.size());
 }
 
 void WineVisit::Feed(std::string_view bytes) {
@@ -246,9 +251,13 @@ bool WineVisit::WaitForClose(double seconds) {
   return closed_;
 }
 
-ScreenGrid WineVisit::Screen() const { return GridOf(vterm_); }
+ScreenGrid WineVisit::Screen() const {
+  return GridOf(vterm_);
+}
 
-ScreenGrid WineVisit::ConsoleScreen() const { return GridOf(consoleVterm_); }
+ScreenGrid WineVisit::ConsoleScreen() const {
+  return GridOf(consoleVterm_);
+}
 
 bool WineVisit::WaitForConsoleText(const std::string& text, double seconds) {
   const Deadline deadline(seconds);

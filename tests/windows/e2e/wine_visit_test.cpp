@@ -1,6 +1,8 @@
 // NATTER.EXE under Wine as a Windows BBS runs a socket door: DOOR32.SYS names
 // the caller's socket, inherited by the door; the caller on loopback sees the
 // same visit as a caller of the Linux door, and the wall holds the same bytes.
+#include "tests/windows/e2e/wine_visit.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +11,6 @@
 
 #include "tests/e2e/node_dir.h"
 #include "tests/e2e/wall_screen.h"
-#include "tests/windows/e2e/wine_visit.h"
 
 namespace e2e {
 namespace {
@@ -93,8 +94,8 @@ TEST(WineSocketDoor, AWholeVisitByteForByteAsOnLinux) {
 TEST(WineSocketDoor, AnFFhOnTheWallGoesOutDoubledAndIsShownOnce) {
   NodeDir dir;
   const std::string dropFile = MakeSocketNode(dir, 1);
-  dir.Write("CONVERS.TXT", std::string(14 * 80, '\0') + Record("Bo Nix says") +
-                               Record("`0one \xFF byte"));
+  dir.Write("CONVERS.TXT",
+            std::string(14 * 80, '\0') + Record("Bo Nix says") + Record("`0one \xFF byte"));
   WineVisit visit;
   ASSERT_TRUE(visit.Call(dir.path(), dropFile, "N1", kWineStep)) << visit.Errors();
   WaitForPrompt(visit);
