@@ -18,84 +18,7 @@
 #include <iterator>
 #include <string_view>
 
-extern char** environ;
-
 namespace bench {
-
-namespace {
-
-constexpr unsigned short kRows = 25;
-constexpr unsigned short kColumns = 80;
-
-// Everything the child needs, made before the fork: between fork and exec a
-// child of a threaded program may only make async-signal-safe calls.
-struct Prepared {
-  std::vector<std::string> strings;
-  std::vector<char*> argv;
-  std::vector<std::string> environmentStrings;
-  std::vector<char*> environment;
-};
-
-std::string VariableName(const std::string& entry) {
-  return entry.substr(0, entry.find('='));
-}
-
-void Prepare(const Launch& launch, Prepared& prepared) {
-  prepared.strings = launch.argv;
-  for (std::string& arg : prepared.strings) prepared.argv.push_back(arg.data());
-  prepared.argv.push_back(nullptr);
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    bool replaced = false;
-    for (const std::string& added : launch.environment) {
-      if (VariableName(added) == VariableName(text)) replaced = true;
-    }
-    if (!replaced) prepared.environmentStrings.push_back(text);
-  }
-  for (const std::string& added : launch.environment) {
-    prepared.environmentStrings.push_back(added);
-  }
-  for (std::string& entry : prepared.environmentStrings) {
-    prepared.environment.push_back(entry.data());
-  }
-  prepared.environment.push_back(nullptr);
-}
-
-// In the child: the terminal as stdin, stdout and controlling terminal.
-[[noreturn]] void BecomeProgram(const Launch& launch, Prepared& prepared) {
-  setsid();
-  const char* terminal = launch.terminal.empty() ? "/dev/null" : launch.terminal.c_str();
-  const int fd = open(terminal, O_RDWR);
-  if (fd < 0) _exit(126);
-  if (!launch.terminal.empty()) {
-    ioctl(fd, TIOCSCTTY, 0);
-    if (launch.rawTerminal) {
-      termios modes{};
-      tcgetattr(fd, &modes);
-      cfmakeraw(&modes);
-      tcsetattr(fd, TCSANOW, &modes);
-    }
-  }
-  dup2(fd, 0);
-  dup2(fd, 1);
-  if (!launch.outputFile.empty()) {
-    const int output = open(launch.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (output < 0) _exit(126);
-    dup2(output, 1);
-    if (output > 2) close(output);
-  }
-  const int error = launch.errorFile.empty()
-                        ? open("/dev/null", O_WRONLY)
-                        : open(launch.errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (error >= 0) dup2(error, 2);
-  if (fd > 2) close(fd);
-  if (error > 2) close(error);
-  if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) _exit(126);
-  execve(prepared.argv[0], prepared.argv.data(), prepared.environment.data());
-  _exit(127);
-}
-
-}  // namespace
 
 double Now() {
   timespec now{};
@@ -103,40 +26,25 @@ double Now() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-Pty::Pty() {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0) return;
-  if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    CloseMaster();
-    return;
-  }
-  char name[128];
-  if (ptsname_r(master_, name, sizeof name) != 0) {
-    CloseMaster();
-    return;
-  }
-  slave_ = name;
-  winsize size{kRows, kColumns, 0, 0};
-  ioctl(master_, TIOCSWINSZ, &size);
-  // Output is read as it comes; a read never blocks the harness.
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-}
-
-Pty::~Pty() {
-  CloseMaster();
-}
-
-void Pty::CloseMaster() {
-  if (master_ >= 0) close(master_);
-  master_ = -1;
-}
-
 std::optional<Child> Child::Start(const Launch& launch) {
-  Prepared prepared;
-  Prepare(launch, prepared);
-  const pid_t pid = fork();
+  if (launch.terminal != nullptr && !launch.terminal->ok()) return std::nullopt;
+  pty::ProgramLaunch program;
+  program.argv = launch.argv;
+  program.directory = launch.directory;
+  program.environment = launch.environment;
+  program.errorFile = launch.errorFile.empty() ? "/dev/null" : launch.errorFile;
+  program.outputFile = launch.outputFile;
+  program.rawTerminal = launch.rawTerminal;
+  pid_t pid = -1;
+  if (launch.terminal == nullptr) {
+    pid = pty::StartWithoutTerminal(program);
+  } else {
+    pid = pty::StartOnTerminal(*launch.terminal, program);
+    // The program holds the slave now; the master sees its end only once no
+    // one else does.
+    launch.terminal->CloseSlave();
+  }
   if (pid < 0) return std::nullopt;
-  if (pid == 0) BecomeProgram(launch, prepared);
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   return Child(pid, pidfd);
 }

@@ -9,34 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "tools/pty/pty_program.h"
+
 namespace bench {
 
 // Seconds on the monotonic clock.
 double Now();
 
-// A pseudo-terminal pair. The master stays here; the program under test opens
-// the slave by name. Closing the master is the caller hanging up.
-class Pty {
+// A pseudo-terminal pair of 25x80 whose master is read as output comes. The
+// master stays here; closing it is the caller hanging up.
+class Pty : public pty::PtyPair {
  public:
-  Pty();
-  ~Pty();
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  bool ok() const { return master_ >= 0; }
-  int master() const { return master_; }
-  const std::string& slavePath() const { return slave_; }
-  void CloseMaster();
-
- private:
-  int master_ = -1;
-  std::string slave_;
+  Pty() { SetMasterNonBlocking(); }
 };
 
 struct Launch {
   std::vector<std::string> argv;         // argv[0] is the program's path
   std::string directory;                 // its current directory
-  std::string terminal;                  // stdin, stdout and controlling terminal; empty: /dev/null
+  Pty* terminal = nullptr;               // stdin, stdout and controlling terminal; null: /dev/null
   std::string errorFile;                 // stderr, appended to; empty: /dev/null
   std::string outputFile;                // stdout instead of the terminal, made anew
   bool rawTerminal = false;              // raw mode before the exec, for programs that set none

@@ -57,6 +57,9 @@ std::unique_ptr<DoorVisit> DoorVisit::Start(const std::string& directory, Caller
   }
   NodeConfig config;
   config.line = line;
+  // The door opens the caller's line by name. Its slave stays open here: a
+  // slave opened and closed again would read as hung up before the door
+  // opened it.
   config.comDevice = visit->callerPty_.slavePath();
   if (!WriteNodeFiles(directory, config)) {
     error = "cannot write the node files";
@@ -65,7 +68,7 @@ std::unique_ptr<DoorVisit> DoorVisit::Start(const std::string& directory, Caller
   Launch launch;
   launch.argv = {NatterProgram(), "N0"};
   launch.directory = directory;
-  launch.terminal = withSysop ? visit->sysopPty_->slavePath() : visit->callerPty_.slavePath();
+  launch.terminal = withSysop ? visit->sysopPty_.get() : &visit->callerPty_;
   launch.errorFile = directory + "/door.err";
   // The sysop's terminal is decoded by libtermkey, which asks terminfo.
   if (withSysop) launch.environment = {"TERM=xterm"};

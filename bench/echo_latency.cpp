@@ -48,7 +48,7 @@ Latencies FloorEchoes(int keys, const std::string& program) {
   PtyStream stream(pty.master());
   Launch launch;
   launch.argv = {program};
-  launch.terminal = pty.slavePath();
+  launch.terminal = &pty;
   launch.rawTerminal = true;
   std::optional<Child> child = Child::Start(launch);
   const std::vector<PtyStream*> streams = {&stream};

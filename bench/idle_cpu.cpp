@@ -122,7 +122,7 @@ SetupIdle MeasureSetupIdle(double seconds) {
   Launch launch;
   launch.argv = {SetupProgram()};
   launch.directory = directory;
-  launch.terminal = pty.slavePath();
+  launch.terminal = &pty;
   launch.environment = {"TERM=xterm"};
   std::optional<Child> child = Child::Start(launch);
   const std::vector<PtyStream*> streams = {&stream};
@@ -154,7 +154,7 @@ double MarkerFloorPercent(double seconds) {
   PtyStream stream(pty.master());
   Launch launch;
   launch.argv = {FloorProgram("marker")};
-  launch.terminal = pty.slavePath();
+  launch.terminal = &pty;
   std::optional<Child> child = Child::Start(launch);
   if (!child) return -1;
   const std::vector<PtyStream*> streams = {&stream};

@@ -34,7 +34,7 @@ Started TimeToBytes(const Launch& base, std::size_t expected, bool hangUpAfter) 
   Pty pty;
   PtyStream stream(pty.master());
   Launch launch = base;
-  launch.terminal = pty.slavePath();
+  launch.terminal = &pty;
   const std::vector<PtyStream*> streams = {&stream};
   const double start = Now();
   std::optional<Child> child = Child::Start(launch);
@@ -182,7 +182,7 @@ VisitRun FloorWholeVisit(const std::string& directory, std::size_t promptBytes) 
   Pty pty;
   PtyStream stream(pty.master());
   Launch launch = FloorLaunch(directory, "visit");
-  launch.terminal = pty.slavePath();
+  launch.terminal = &pty;
   const std::vector<PtyStream*> streams = {&stream};
   std::optional<Child> child = Child::Start(launch);
   if (!child) return {"fork failed"};

@@ -146,7 +146,7 @@ LoadRun RunOnce(int count) {
     Launch launch;
     launch.argv = {NatterProgram(), "N" + std::to_string(node->number)};
     launch.directory = node->directory;
-    launch.terminal = node->pty.slavePath();
+    launch.terminal = &node->pty;
     launch.errorFile = directory + "/door.err";
     node->child = Child::Start(launch);
     if (!node->child) run.error = "fork failed";

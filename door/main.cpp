@@ -1,6 +1,5 @@
 // NATTER: the door, started by the BBS for one caller on one node.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,7 @@ int main(int argc, char** argv) {
   // The visit, on the node the rest of the command line names.
   const auto binding = platform::MakeHost({.textArea = 24});
   Door door(binding->host());
-  std::error_code unknown;
-  door.currentDirectory = std::filesystem::current_path(unknown).string();
+  door.currentDirectory = door.host.files.CurrentDirectory();
   door.options = std::move(options);
   RunDoor(door, door.options.commandLine);
 }

@@ -69,6 +69,10 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
+  // The directory that relative names are found in, for messages; empty
+  // when the host cannot tell.
+  virtual std::string CurrentDirectory() { return {}; }
+
   // Reads a whole text file as lines. A line ends at CR LF or at a lone LF;
   // a Ctrl-Z (1Ah) ends the text; a last line without a line end counts.
   // The line ends are not part of the lines.

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <climits>
+#include <cstring>
 #include <limits>
 
 #include "platform/posix/host_path.h"
@@ -258,6 +260,13 @@ FileError SyncDirectory(const std::string& directory) {
 }  // namespace
 
 FileError ErrorOfErrno(int error, const std::string& hostPath) { return ErrorOf(error, hostPath); }
+
+std::string PosixFileSystem::CurrentDirectory() {
+  std::string path(PATH_MAX, '\0');
+  if (getcwd(path.data(), path.size()) == nullptr) return {};
+  path.resize(std::strlen(path.c_str()));
+  return path;
+}
 
 FileResult<std::vector<std::string>> PosixFileSystem::ReadTextLines(const std::string& path) {
   const FileResult<std::string> host = HostPath(path);

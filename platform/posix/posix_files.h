@@ -19,6 +19,7 @@ FileError ErrorOfErrno(int error, const std::string& hostPath = {});
 class PosixFileSystem : public platform::FileSystem {
  public:
   // Reads the file that answers to `path` whole and splits it into lines.
+  std::string CurrentDirectory() override;
   FileResult<std::vector<std::string>> ReadTextLines(const std::string& path) override;
 
   // Writes `bytes` to a temporary file beside the old one, pushes it to the

@@ -70,6 +70,10 @@ bool DescriptorLine::HasInput() {
     if (found & kGone) return !LookForHangUp() && HasInput();
     return false;
   }
+  // A read since the last wait that took less than it could have emptied
+  // what the kernel held; what comes after it wakes the next wait. (Without
+  // a waiter, the line looks every time.)
+  if (drained_ && registry_.Waits() > 0 && drainedWait_ == registry_.Waits()) return false;
   const short ready = PollNow(readFd_, POLLIN);
   if (ready & POLLIN) {
     Fill();
@@ -105,6 +109,8 @@ bool DescriptorLine::Fill() {
   if (!queued_.empty()) Flush();
   char chunk[kReadChunk];
   const ssize_t count = ReadSome(chunk, sizeof chunk);
+  drained_ = count > 0 && static_cast<std::size_t>(count) < sizeof chunk;
+  drainedWait_ = registry_.Waits();
   if (count > 0) {
     buffer_.erase(0, next_);
     next_ = 0;

@@ -86,6 +86,8 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   // The registry's wait count when the line last used what a wait found, for
   // its input and for its carrier.
   std::uint64_t inputWait_ = 0;
+  bool drained_ = false;  // the last read took all the kernel held then,
+  std::uint64_t drainedWait_ = 0;  // after this many waits
   std::uint64_t carrierWait_ = 0;
   double lastLook_ = -1;  // monotonic seconds of the last look at the line
   double stalledSendLimit_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/fakes/fake_host.h"
+#include "tests/fixtures/node_files.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ const LinkFile kCallinfoDefaults = {
     "0",
 };
 
-std::string Joined(const std::vector<std::string>& lines, const std::string& lineEnd = "\r\n") {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + lineEnd;
-  return bytes;
-}
-
 std::vector<std::string> Lines(const LinkFile& file) {
   return {file.begin(), file.end()};
 }
@@ -44,7 +39,7 @@ class LinkFileTest : public ::testing::Test {
   LinkFileReading ReadWithLine(int number, const std::string& text) {
     LinkFile lines = kCallinfoDefaults;
     lines[static_cast<std::size_t>(number - 1)] = text;
-    files.files["LINKTO.BBS"] = Joined(Lines(lines));
+    files.files["LINKTO.BBS"] = fixtures::Lines(Lines(lines));
     return ReadLinkFile(files, 0);
   }
 };
@@ -64,7 +59,7 @@ TEST_F(LinkFileTest, WriteFailureIsReported) {
 }
 
 TEST_F(LinkFileTest, DoorReadsTheDefaultFile) {
-  files.files["LINKTO.4"] = Joined(Lines(kCallinfoDefaults)) + "anything after line twelve\r\n";
+  files.files["LINKTO.4"] = fixtures::Lines(Lines(kCallinfoDefaults)) + "anything after line twelve\r\n";
   const LinkFileReading reading = ReadLinkFile(files, 4);
   ASSERT_FALSE(reading.failedStage) << *reading.failedStage;
   EXPECT_EQ(reading.lines, kCallinfoDefaults);
@@ -93,7 +88,7 @@ TEST_F(LinkFileTest, LinesAreKeptExactlyAsRead) {
   LinkFile lines = kCallinfoDefaults;
   lines[0] = "  C:\\BBS\\DOOR.SYS  ";
   lines[9] = " 1 ";
-  files.files["LINKTO.BBS"] = Joined(Lines(lines), "\n");  // LF-only line ends
+  files.files["LINKTO.BBS"] = fixtures::Lines(Lines(lines), "\n");  // LF-only line ends
   const LinkFileReading reading = ReadLinkFile(files, 0);
   ASSERT_FALSE(reading.failedStage);
   EXPECT_EQ(reading.lines[0], "  C:\\BBS\\DOOR.SYS  ");
@@ -129,13 +124,13 @@ TEST_F(LinkFileTest, MissingOrShortFileFails) {
 
   std::vector<std::string> eleven = Lines(kCallinfoDefaults);
   eleven.pop_back();
-  files.files["LINKTO.BBS"] = Joined(eleven);
+  files.files["LINKTO.BBS"] = fixtures::Lines(eleven);
   EXPECT_EQ(ReadLinkFile(files, 0).failedStage, "Not all 10 lines in LINKTO");
   // A Ctrl-Z ends the text: what stands behind it is no line.
-  files.files["LINKTO.BBS"] = Joined(eleven) + "\x1a" + "0\r\n";
+  files.files["LINKTO.BBS"] = fixtures::Lines(eleven) + "\x1a" + "0\r\n";
   EXPECT_EQ(ReadLinkFile(files, 0).failedStage, "Not all 10 lines in LINKTO");
   // A last line without its line end still counts.
-  files.files["LINKTO.BBS"] = Joined(eleven) + "0";
+  files.files["LINKTO.BBS"] = fixtures::Lines(eleven) + "0";
   EXPECT_FALSE(ReadLinkFile(files, 0).failedStage);
 }
 
@@ -200,7 +195,7 @@ TEST_F(LinkFileTest, SetupReadsOneItemALine) {
   lines[6] = "N,8,1";
   lines[7] = "\"5\"";
   lines[8] = "  3  ";
-  files.files["LINKTO.5"] = Joined(Lines(lines));
+  files.files["LINKTO.5"] = fixtures::Lines(Lines(lines));
   const platform::FileResult<LinkFile> items = ReadLinkItems(files, "LINKTO.5");
   ASSERT_TRUE(items.ok());
   EXPECT_EQ(items.value[0], "C:\\BBS\\CALLINFO.BBS");
@@ -216,7 +211,7 @@ TEST_F(LinkFileTest, SetupLoadAndSaveKeepsEveryValueOnItsLine) {
   lines[0] = "C:\\MY,BBS\\\"X\"\\CALLINFO.BBS";
   lines[6] = "E,7,1";
   lines[11] = "\"";
-  files.files["LINKTO.BBS"] = Joined(Lines(lines));
+  files.files["LINKTO.BBS"] = fixtures::Lines(Lines(lines));
   const platform::FileResult<LinkFile> items = ReadLinkItems(files, "LINKTO.BBS");
   ASSERT_TRUE(items.ok());
   ASSERT_EQ(WriteLinkFile(files, "LINKTO.6", items.value), platform::FileError::kNone);
@@ -229,7 +224,7 @@ TEST_F(LinkFileTest, SetupReadingFailures) {
   EXPECT_EQ(ReadLinkItems(files, "LINKTO.2.5").error, platform::FileError::kBadFileName);
   std::vector<std::string> eleven = Lines(kCallinfoDefaults);
   eleven.pop_back();
-  files.files["LINKTO.BBS"] = Joined(eleven);
+  files.files["LINKTO.BBS"] = fixtures::Lines(eleven);
   EXPECT_EQ(ReadLinkItems(files, "LINKTO.BBS").error, platform::FileError::kFileError);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using doortest::DoorFixture;
 using doortest::DoorSys;
-using doortest::DoorSysLink;
+using doortest::DoorSysLinkLines;
 using doortest::Lines;
 
 TEST(ParseDoorOptions, TakesOutOptionsAndLeavesTheRestToTheNodeRule) {
@@ -127,7 +127,7 @@ TEST(DropFileOption, MapsFollowTheNameAndNodeZerosFilesServeEveryNode) {
 TEST(DropFileOption, ANodesOwnFilesAndALinkFilesMapsStayWhenTheNameHasNoKey) {
   OneSetFixture f;
   f.fake.files.files["/bbs/n3/caller.txt"] = Lines(DoorSys("COM0:", "Own Maps"));
-  f.fake.files.files["LINKTO.3"] = Lines(DoorSysLink("ignored.sys"));
+  f.fake.files.files["LINKTO.3"] = Lines(DoorSysLinkLines("ignored.sys"));
   f.fake.files.files["SETUP.3"] = doortest::Record("/srv/node3/");
   f.door.options.dropFile = "/bbs/n3/caller.txt";
   EXPECT_EQ(f.Read(), -1);

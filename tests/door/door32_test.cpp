@@ -10,7 +10,7 @@
 #include "door/drop_file.h"
 #include "platform/posix/posix_files.h"
 #include "tests/door/door_fixture.h"
-#include "tests/platform/temp_directory.h"
+#include "tests/fixtures/temp_directory.h"
 
 namespace {
 

@@ -8,22 +8,13 @@
 #include "door/door.h"
 #include "door/startup.h"
 #include "tests/fakes/fake_host.h"
+#include "tests/fixtures/node_files.h"
 
 namespace doortest {
 
-inline std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// The twelve lines that format (D) writes, with the given drop-file location
-// and FOSSIL flag.
-inline std::vector<std::string> DoorSysLink(const std::string& location = "DOOR.SYS",
-                                            const std::string& fossil = "0") {
-  return {location, "10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07",
-          "N81",    "0",        "3",        "1",        "1",              fossil};
-}
+using fixtures::DoorSysLinkLines;
+using fixtures::Lines;
+using fixtures::Record;
 
 // A DOOR.SYS of 20 lines: port on line 1, speed on 2, name on 10, minutes on 19.
 inline std::vector<std::string> DoorSys(const std::string& port = "COM0:",
@@ -44,7 +35,7 @@ struct DoorFixture {
   Door door{fake.host};
 
   DoorFixture() {
-    fake.files.files["LINKTO.BBS"] = Lines(DoorSysLink());
+    fake.files.files["LINKTO.BBS"] = Lines(DoorSysLinkLines());
     fake.files.files["SETUP.CFG"] = std::string(80, ' ');
     fake.files.files["DOOR.SYS"] = Lines(DoorSys());
   }
@@ -69,12 +60,5 @@ struct DoorFixture {
     return false;
   }
 };
-
-// A record of the wall file as written: the text filled to 80 with blanks.
-inline std::string Record(const std::string& text) {
-  std::string record = text.substr(0, 80);
-  record.resize(80, ' ');
-  return record;
-}
 
 }  // namespace doortest

@@ -8,7 +8,7 @@ namespace {
 
 using doortest::DoorFixture;
 using doortest::DoorSys;
-using doortest::DoorSysLink;
+using doortest::DoorSysLinkLines;
 using doortest::Lines;
 
 // Runs ReadCallerInfo alone; returns the exit status, or -1 when it returned.
@@ -42,14 +42,14 @@ TEST(ReadCallerInfo, EachFailedStepEndsWithItsStageMessage) {
       {"no link file", [](auto& fs) { fs.files.erase("LINKTO.BBS"); }, "Unknown"},
       {"eleven lines",
        [](auto& fs) {
-         auto lines = DoorSysLink();
+         auto lines = DoorSysLinkLines();
          lines.pop_back();
          fs.files["LINKTO.BBS"] = Lines(lines);
        },
        "Not all 10 lines in LINKTO"},
       {"IRQ out of range",
        [](auto& fs) {
-         auto lines = DoorSysLink();
+         auto lines = DoorSysLinkLines();
          lines[7] = "40000";
          fs.files["LINKTO.BBS"] = Lines(lines);
        },
@@ -59,7 +59,7 @@ TEST(ReadCallerInfo, EachFailedStepEndsWithItsStageMessage) {
        [](auto& fs) { fs.files["DOOR.SYS"] = Lines({"COM0:", "38400"}); }, "ErrPars DOOR.SYS."},
       {"port out of range",
        [](auto& fs) {
-         auto lines = DoorSysLink();
+         auto lines = DoorSysLinkLines();
          lines[2] = "01 01 08";
          fs.files["LINKTO.BBS"] = Lines(lines);
          fs.files["DOOR.SYS"] = Lines(DoorSys("99999"));
@@ -67,7 +67,7 @@ TEST(ReadCallerInfo, EachFailedStepEndsWithItsStageMessage) {
        "ErrPars DOOR.SYS."},
       {"negative width",
        [](auto& fs) {
-         auto lines = DoorSysLink();
+         auto lines = DoorSysLinkLines();
          lines[1] = "10 01 -1";
          fs.files["LINKTO.BBS"] = Lines(lines);
        },
@@ -161,7 +161,7 @@ TEST(ReadCallerInfo, AMinutesMapOfZeroGivesFifteenAndTheSpeedFollowsTheRules) {
 
 TEST(ReadCallerInfo, ANameMapOfLineZeroReadsNoLine) {
   DoorFixture f;
-  auto link = DoorSysLink();
+  auto link = DoorSysLinkLines();
   link[1] = "00 01 25";
   link[2] = "00 04 02";  // the port from the current line, still empty
   f.fake.files.files["LINKTO.BBS"] = Lines(link);
@@ -172,7 +172,7 @@ TEST(ReadCallerInfo, ANameMapOfLineZeroReadsNoLine) {
 
 TEST(ReadCallerInfo, ARemoteCallerOnTheBbsConnectionKeepsTheLocalScreenDark) {
   DoorFixture f;
-  f.fake.files.files["LINKTO.BBS"] = Lines(DoorSysLink("DOOR.SYS", "1"));
+  f.fake.files.files["LINKTO.BBS"] = Lines(DoorSysLinkLines("DOOR.SYS", "1"));
   f.fake.files.files["DOOR.SYS"] = Lines(DoorSys("COM1:"));
   EXPECT_EQ(Read(f), -1);
   EXPECT_EQ(f.door.state.remotePort, 1);
@@ -184,7 +184,7 @@ TEST(ReadCallerInfo, ARemoteCallerOnTheBbsConnectionKeepsTheLocalScreenDark) {
 TEST(ReadCallerInfo, AMissingFossilConnectionStopsTheDoor) {
   DoorFixture f;
   f.fake.lines.connectionPresent = false;
-  f.fake.files.files["LINKTO.BBS"] = Lines(DoorSysLink("DOOR.SYS", "1"));
+  f.fake.files.files["LINKTO.BBS"] = Lines(DoorSysLinkLines("DOOR.SYS", "1"));
   f.fake.files.files["DOOR.SYS"] = Lines(DoorSys("COM1:"));
   EXPECT_EQ(Read(f), 0);
   ASSERT_EQ(f.fake.process.reported.size(), 1u);

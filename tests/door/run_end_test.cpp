@@ -9,14 +9,14 @@ namespace {
 
 using doortest::DoorFixture;
 using doortest::DoorSys;
-using doortest::DoorSysLink;
+using doortest::DoorSysLinkLines;
 using doortest::Lines;
 
 // A node whose caller is remote: on the BBS's connection (FOSSIL flag 1) or on
 // a serial device (flag 0), with link-file line 11 as given.
 DoorFixture RemoteNode(const std::string& fossil, const std::string& release) {
   DoorFixture f;
-  auto link = DoorSysLink("DOOR.SYS", fossil);
+  auto link = DoorSysLinkLines("DOOR.SYS", fossil);
   link[10] = release;
   f.fake.files.files["LINKTO.BBS"] = Lines(link);
   f.fake.files.files["DOOR.SYS"] = Lines(DoorSys("COM1:"));
@@ -89,7 +89,7 @@ TEST(OpenCallerPort, ADeviceThatCannotBeOpenedIsShownAndEndsTheVisitAtOnce) {
 
 TEST(OpenCallerPort, TheDeviceGetsTheLinkFileSettings) {
   DoorFixture f = RemoteNode("0", "1");
-  auto link = DoorSysLink("DOOR.SYS", "0");
+  auto link = DoorSysLinkLines("DOOR.SYS", "0");
   link[6] = "E71";
   link[8] = "2";
   link[9] = "0";  // not locked: the drop file's speed is set

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -17,10 +16,6 @@
 namespace e2e {
 
 namespace {
-
-void SetCloseOnExec(int fd) {
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
 
 void SetNonBlocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -49,15 +44,11 @@ int ColourOf(const VTermColor& colour, bool foreground) {
 
 }  // namespace
 
-CallerTerminal::CallerTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(columns);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
-  SetCloseOnExec(master_);
-  SetCloseOnExec(slave_);
-  SetNonBlocking(master_);
-  tcgetattr(slave_, &startModes_);
+CallerTerminal::CallerTerminal(int rows, int columns)
+    : rows_(rows), columns_(columns), pty_(rows, columns) {
+  if (!pty_.ok()) std::abort();
+  pty_.SetMasterNonBlocking();
+  tcgetattr(pty_.slave(), &startModes_);
   vterm_ = vterm_new(rows, columns);
   vterm_set_utf8(vterm_, 1);
   VTermScreen* screen = vterm_obtain_screen(vterm_);
@@ -67,9 +58,7 @@ CallerTerminal::CallerTerminal(int rows, int columns) : rows_(rows), columns_(co
 
 CallerTerminal::~CallerTerminal() {
   if (child_ > 0 && !ended_) KillChild(child_);
-  for (int fd : {master_, slave_, errorsFd_}) {
-    if (fd >= 0) close(fd);
-  }
+  if (errorsFd_ >= 0) close(errorsFd_);
   vterm_free(vterm_);
 }
 
@@ -77,38 +66,26 @@ void CallerTerminal::Start(const std::string& directory, const std::vector<std::
                            Streams streams) {
   int errors[2];
   if (pipe2(errors, O_CLOEXEC) != 0) std::abort();
-  child_ = fork();
-  if (child_ == 0) {
-    // As a BBS starts a door: a session of its own on the caller's terminal.
-    setsid();
-    if (streams == Streams::Terminal) {
-      ioctl(slave_, TIOCSCTTY, 0);
-      dup2(slave_, 0);
-      dup2(slave_, 1);
-    } else {
-      close(0);
-      close(1);
-    }
-    dup2(errors[1], 2);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  // As a BBS starts a door: a session of its own on the caller's terminal.
+  pty::ProgramLaunch launch;
+  launch.argv = command;
+  launch.directory = directory;
+  launch.errorFd = errors[1];
+  launch.terminalStreams = streams == Streams::Terminal;
+  child_ = pty::StartOnTerminal(pty_, launch);
+  if (child_ < 0) std::abort();
   close(errors[1]);
   errorsFd_ = errors[0];
   SetNonBlocking(errorsFd_);
 }
 
 std::string CallerTerminal::SlavePath() const {
-  return ttyname(slave_);
+  return pty_.slavePath();
 }
 
 void CallerTerminal::Send(std::string_view bytes) {
-  while (!bytes.empty() && master_ >= 0) {
-    const ssize_t put = write(master_, bytes.data(), bytes.size());
+  while (!bytes.empty() && pty_.master() >= 0) {
+    const ssize_t put = write(pty_.master(), bytes.data(), bytes.size());
     if (put > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(put));
     } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
@@ -130,16 +107,16 @@ void CallerTerminal::DrainErrors() {
 }
 
 void CallerTerminal::Pump(int milliseconds) {
-  if (master_ < 0) {
+  if (pty_.master() < 0) {
     pollfd errorsPoll{errorsFd_, POLLIN, 0};
     if (errorsFd_ >= 0) poll(&errorsPoll, 1, milliseconds);
     DrainErrors();
     return;
   }
-  pollfd fds[2] = {{master_, POLLIN, 0}, {errorsFd_, POLLIN, 0}};
+  pollfd fds[2] = {{pty_.master(), POLLIN, 0}, {errorsFd_, POLLIN, 0}};
   poll(fds, errorsFd_ >= 0 ? 2 : 1, milliseconds);
   std::string bytes;
-  ReadWaiting(master_, bytes);
+  ReadWaiting(pty_.master(), bytes);
   if (!bytes.empty()) Feed(bytes);
   DrainErrors();
 }
@@ -187,8 +164,7 @@ ScreenGrid ScreenOf(VTerm* vterm, int rows, int columns) {
 }
 
 void CallerTerminal::HangUp() {
-  if (master_ >= 0) close(master_);
-  master_ = -1;
+  pty_.CloseMaster();
 }
 
 ExitStatus CallerTerminal::WaitForExit(double seconds) {
@@ -205,7 +181,7 @@ ExitStatus CallerTerminal::WaitForExit(double seconds) {
 
 bool CallerTerminal::ModesAsAtStart() const {
   termios now{};
-  if (tcgetattr(slave_, &now) != 0) return false;
+  if (tcgetattr(pty_.slave(), &now) != 0) return false;
   return now.c_iflag == startModes_.c_iflag && now.c_oflag == startModes_.c_oflag &&
          now.c_lflag == startModes_.c_lflag && now.c_cflag == startModes_.c_cflag &&
          std::memcmp(now.c_cc, startModes_.c_cc, sizeof now.c_cc) == 0;

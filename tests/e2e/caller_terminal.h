@@ -15,6 +15,7 @@
 
 #include "tests/e2e/process_tools.h"
 #include "tests/e2e/screen_grid.h"
+#include "tools/pty/pty_program.h"
 
 struct VTerm;
 
@@ -74,8 +75,7 @@ class CallerTerminal {
 
   int rows_;
   int columns_;
-  int master_ = -1;
-  int slave_ = -1;
+  pty::PtyPair pty_;  // the slave stays open here, for its modes and its name
   int errorsFd_ = -1;
   pid_t child_ = -1;
   bool ended_ = false;

@@ -13,11 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines, std::string_view end) {
-  std::string text;
-  for (const std::string& line : lines) text += line + std::string(end);
-  return text;
-}
+using fixtures::Lines;
 
 // clang-format off
 // Wildcat's 36 lines; line 29 is COM0 for a local logon. (Synchronet and
@@ -129,12 +125,6 @@ std::vector<std::string> LinkLines(DropFormat format, const std::string& dropDir
   for (const char* setting : {"N81", "0", "3", "1", "1"}) lines.emplace_back(setting);
   lines.emplace_back(useFossil ? "1" : "0");
   return lines;
-}
-
-std::string Record(std::string_view text) {
-  std::string record(text.substr(0, 80));
-  record.resize(80, ' ');
-  return record;
 }
 
 std::string RecordOf(const std::string& wall, int n) {

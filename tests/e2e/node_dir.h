@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/fixtures/node_files.h"
+
 namespace e2e {
 
 // The four drop-file formats the setup utility knows.
@@ -35,7 +37,7 @@ std::vector<std::string> LinkLines(DropFormat format, const std::string& dropDir
                                    bool useFossil);
 
 // A wall record: `text` left-aligned in 80 bytes, blank-filled or cut.
-std::string Record(std::string_view text);
+using fixtures::Record;
 // Record `n` (from 1) of a wall's bytes; zero bytes beyond its end.
 std::string RecordOf(const std::string& wall, int n);
 

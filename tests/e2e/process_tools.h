@@ -13,7 +13,7 @@ namespace e2e {
 
 // The path of the built door, given by the build.
 std::string NatterProgram();
-// The repository's ready demo node.
+// A pristine copy of the demo node, made by the build; copy it before use.
 std::string DemoDirectory();
 
 // A moment a few seconds ahead by the monotonic clock.

@@ -1,5 +1,7 @@
 #include "tests/e2e/screen_grid.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <cstddef>
 
 #include "platform/colour_order.h"
@@ -47,6 +49,19 @@ std::string ScreenGrid::Dump() const {
     text += (r < 10 ? " " : "") + std::to_string(r) + "|" + Row(r) + "\n";
   }
   return text;
+}
+
+bool ChecksPass(const ScreenChecks& checks, const ScreenGrid& screen) {
+  ::testing::TestPartResultArray failures;
+  {
+    const ::testing::ScopedFakeTestPartResultReporter quiet(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    checks(screen);
+  }
+  for (int i = 0; i < failures.size(); ++i) {
+    if (failures.GetTestPartResult(i).failed()) return false;
+  }
+  return true;
 }
 
 }  // namespace e2e

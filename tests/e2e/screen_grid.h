@@ -2,6 +2,7 @@
 // the sysop's screen (read from tmux) and the caller's (read from libvterm).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,14 @@ class ScreenGrid {
   int columns_;
   std::vector<Cell> cells_;
 };
+
+// Checks of a whole screen, written with EXPECT_* as for any test.
+using ScreenChecks = std::function<void(const ScreenGrid&)>;
+
+// True when `checks` find nothing wrong with `screen`; their failures are
+// kept from the test. A terminal shows a program's output as it reads it, so
+// a wait for one row promises nothing of the rows painted after it: a test
+// waits until all its checks pass (ChecksPass), then runs them for real.
+bool ChecksPass(const ScreenChecks& checks, const ScreenGrid& screen);
 
 }  // namespace e2e

@@ -169,6 +169,13 @@ bool TmuxScreen::WaitForText(const std::string& text, double seconds, ScreenGrid
   return WaitFor([&text](const ScreenGrid& s) { return s.FindRow(text) != 0; }, seconds, last);
 }
 
+void TmuxScreen::ExpectSoon(const ScreenChecks& checks, double seconds, ScreenGrid* last) {
+  ScreenGrid screen(25, 80);
+  WaitFor([&checks](const ScreenGrid& s) { return ChecksPass(checks, s); }, seconds, &screen);
+  checks(screen);
+  if (last != nullptr) *last = screen;
+}
+
 ExitStatus TmuxScreen::WaitForExit(double seconds) {
   const Deadline deadline(seconds);
   while (true) {
@@ -194,6 +201,16 @@ std::string TmuxScreen::Format(std::string_view format) {
   std::string value = Tmux({"display-message", "-p", "-t", kSession, std::string(format)});
   while (!value.empty() && value.back() == '\n') value.pop_back();
   return value;
+}
+
+bool TmuxScreen::WaitForFormat(std::string_view format, std::string_view expected,
+                               double seconds) {
+  const Deadline deadline(seconds);
+  while (Format(format) != expected) {
+    if (deadline.Passed()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 }  // namespace e2e

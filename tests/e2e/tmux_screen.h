@@ -43,6 +43,9 @@ class TmuxScreen {
                ScreenGrid* last = nullptr);
   // Waits for `text` anywhere on the screen.
   bool WaitForText(const std::string& text, double seconds, ScreenGrid* last = nullptr);
+  // Captures until `checks` pass or `seconds` pass, then runs them on the last
+  // capture so that what never came is reported; `last` gets that capture.
+  void ExpectSoon(const ScreenChecks& checks, double seconds, ScreenGrid* last = nullptr);
 
   // Waits for the program to end and gives its exit status.
   ExitStatus WaitForExit(double seconds);
@@ -52,6 +55,10 @@ class TmuxScreen {
   pid_t ProgramPid();
   // A tmux format expanded for the pane ("#{cursor_flag}", ...).
   std::string Format(std::string_view format);
+  // Waits for `format` to expand to `expected`. tmux reads the program's last
+  // bytes in its own time, after the program may have ended: a mode the
+  // program set on its way out is waited for, not read once.
+  bool WaitForFormat(std::string_view format, std::string_view expected, double seconds);
 
  private:
   std::vector<std::string> TmuxArguments(std::vector<std::string> arguments) const;

@@ -10,7 +10,9 @@
 
 namespace e2e {
 
-constexpr double kStep = 5;  // seconds allowed for one step of a visit
+// Seconds allowed for one step of a visit: far more than a step takes on a
+// loaded machine, and spent only when the step never comes.
+constexpr double kStep = 15;
 
 // The screen rows the door prints, as UTF-8 without trailing blanks.
 std::string BannerRow();

@@ -8,8 +8,8 @@
 #include "door/terminal/ansi_sequences.h"
 #include "door/terminal/colour_output.h"
 #include "door/terminal/local_ansi.h"
+#include "tests/door/terminal/door_rig.h"
 #include "tests/fakes/fake_host.h"
-#include "tests/terminal/door_rig.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

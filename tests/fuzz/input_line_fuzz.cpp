@@ -10,8 +10,8 @@
 #include "door/door.h"
 #include "door/terminal/input.h"
 #include "door/terminal/local_ansi.h"
+#include "tests/door/terminal/door_rig.h"
 #include "tests/fakes/fake_host.h"
-#include "tests/terminal/door_rig.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "common/wall_file.h"
 #include "link/link_run.h"
 #include "platform/posix/posix_link_host.h"
-#include "tests/platform/temp_directory.h"
+#include "tests/fixtures/temp_directory.h"
 
 namespace {
 

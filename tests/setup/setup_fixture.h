@@ -9,6 +9,7 @@
 
 #include "setup/setup.h"
 #include "tests/fakes/fake_host.h"
+#include "tests/fixtures/node_files.h"
 
 namespace setuptest {
 
@@ -23,11 +24,7 @@ inline std::string FunctionKey(int n) {
 // Returned by Run when the operation came back instead of ending the program.
 inline constexpr int kReturned = -1;
 
-inline std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+using fixtures::Lines;
 
 struct SetupFixture {
   fakes::FakeHost fake;
@@ -72,11 +69,6 @@ struct SetupFixture {
   bool HasFile(const std::string& name) const { return fake.files.files.count(name) != 0; }
 };
 
-// A text as an 80-byte record, blank-filled.
-inline std::string Record(const std::string& text) {
-  std::string record = text.substr(0, 80);
-  record.resize(80, ' ');
-  return record;
-}
+using fixtures::Record;
 
 }  // namespace setuptest

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "tools/pty/pty_program.h"
+
 namespace stress {
 
 namespace {
@@ -32,7 +34,6 @@ struct ChildPlan {
   std::string directory;
   std::string errorLog;
   std::string nodeArgument;
-  std::string terminalName;  // empty: the pipes below
   int input = -1;
   int output = -1;
 };
@@ -42,18 +43,8 @@ struct ChildPlan {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   signal(SIGPIPE, SIG_DFL);
-  if (!plan.terminalName.empty()) {
-    // A session of its own, with the terminal as its controlling terminal,
-    // so that closing the other side hangs the door up as a modem would.
-    setsid();
-    const int terminal = open(plan.terminalName.c_str(), O_RDWR);
-    if (terminal < 0) _exit(126);
-    dup2(terminal, STDIN_FILENO);
-    dup2(terminal, STDOUT_FILENO);
-  } else {
-    dup2(plan.input, STDIN_FILENO);
-    dup2(plan.output, STDOUT_FILENO);
-  }
+  dup2(plan.input, STDIN_FILENO);
+  dup2(plan.output, STDOUT_FILENO);
   const int log = open(plan.errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (log >= 0) dup2(log, STDERR_FILENO);
   if (chdir(plan.directory.c_str()) != 0) _exit(126);
@@ -61,19 +52,6 @@ struct ChildPlan {
                         const_cast<char*>(plan.nodeArgument.c_str()), nullptr};
   execv(plan.program.c_str(), argv);
   _exit(127);
-}
-
-// A pseudo-terminal's master side and the name of its slave side.
-bool OpenTerminal(int& master, std::string& slaveName) {
-  master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0) return false;
-  char name[128];
-  if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
-    close(master);
-    return false;
-  }
-  slaveName = name;
-  return true;
 }
 
 }  // namespace
@@ -85,24 +63,32 @@ std::unique_ptr<DoorProcess> DoorProcess::Start(const std::string& directory, in
   // the test.
   signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<DoorProcess> door(new DoorProcess);
-  ChildPlan plan{NatterProgram(), directory, errorLog, "N" + std::to_string(node), {}, -1, -1};
-  int input[2] = {-1, -1};
-  int output[2] = {-1, -1};
+  ChildPlan plan{NatterProgram(), directory, errorLog, "N" + std::to_string(node), -1, -1};
   if (connection == Connection::kTerminal) {
-    if (!OpenTerminal(door->outputFd_, plan.terminalName)) return nullptr;
+    // A session of its own with the terminal as its controlling terminal, so
+    // that closing the other side hangs the door up as a modem would.
+    pty::PtyPair terminal;
+    if (!terminal.ok()) return nullptr;
+    pty::ProgramLaunch launch;
+    launch.argv = {plan.program, plan.nodeArgument};
+    launch.directory = directory;
+    launch.errorFile = errorLog;
+    door->pid_ = pty::StartOnTerminal(terminal, launch);
+    door->outputFd_ = terminal.ReleaseMaster();
     door->inputFd_ = fcntl(door->outputFd_, F_DUPFD_CLOEXEC, 0);
     door->terminal_ = true;
   } else {
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) return nullptr;
     plan.input = input[0];
     plan.output = output[1];
     door->inputFd_ = input[1];
     door->outputFd_ = output[0];
-  }
-  door->pid_ = fork();
-  if (door->pid_ == 0) RunChild(plan);
-  for (int fd : {input[0], output[1]}) {
-    if (fd >= 0) close(fd);
+    door->pid_ = fork();
+    if (door->pid_ == 0) RunChild(plan);
+    close(input[0]);
+    close(output[1]);
   }
   if (door->pid_ < 0) return nullptr;
   door->exitFd_ = OpenPidFd(door->pid_);

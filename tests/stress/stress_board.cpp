@@ -8,24 +8,17 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/fixtures/node_files.h"
+
 namespace stress {
 
 namespace {
 
-std::string Record(std::string_view text) {
-  std::string record(text.substr(0, kRecordBytes));
-  record.resize(kRecordBytes, ' ');
-  return record;
-}
+using fixtures::Lines;
+using fixtures::Record;
 
 std::string Heading(int node) {
   return Record("`%Node" + std::to_string(node) + " `%says");
-}
-
-std::string CrLfLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
@@ -167,8 +160,7 @@ void Board::WriteNode(int node) const {
   const std::string dropDirectory = root_ + "/drop" + n;
   std::filesystem::create_directories(dropDirectory);
   WriteFile(nodeDirectory_ + "/LINKTO." + n,
-            CrLfLines({dropDirectory + "/DOOR.SYS", "10 01 25", "01 04 02", "19 01 06",
-                       "20 01 02 GR RIP", "02 01 07", "N81", "0", "3", "1", "1", "1"}));
+            Lines(fixtures::DoorSysLinkLines(dropDirectory + "/DOOR.SYS", "1")));
   WriteFile(nodeDirectory_ + "/SETUP." + n, Record(root_ + "/wall/"));
   std::vector<std::string> drop(20);
   drop[0] = "COM1:";
@@ -176,7 +168,7 @@ void Board::WriteNode(int node) const {
   drop[9] = "Node" + n;
   drop[18] = "45";
   drop[19] = "GR";
-  WriteFile(dropDirectory + "/DOOR.SYS", CrLfLines(drop));
+  WriteFile(dropDirectory + "/DOOR.SYS", Lines(drop));
 }
 
 }  // namespace stress

@@ -1,0 +1,133 @@
+// The demo BBS with the real door behind it: telnet callers on loopback.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/demo_bbs/bbs_harness.h"
+
+namespace {
+
+using bbstest::BbsProcess;
+using bbstest::TelnetCaller;
+
+// The screen text with the blanks that end each line removed: wall records
+// are shown filled with blanks.
+std::string Trimmed(const std::string& screen) {
+  std::string text;
+  for (char byte : screen) {
+    if (byte == '\r') text.erase(text.find_last_not_of(' ') + 1);
+    text += byte;
+  }
+  return text;
+}
+
+// One visit up to the action prompt: the name, then the wall and its menu.
+void EnterDoor(TelnetCaller& caller, const std::string& nameKeys) {
+  ASSERT_TRUE(caller.WaitFor("Your name: ")) << caller.Screen();
+  caller.Type(nameKeys);
+  ASSERT_TRUE(caller.WaitFor("Natterboard")) << caller.Screen();
+  ASSERT_TRUE(caller.WaitFor("Enter Your Choice: ")) << caller.Screen();
+}
+
+// The action key, then the input field up to its cursor block: the door
+// drops what was typed before the block is shown.
+void StartLine(TelnetCaller& caller, const std::string& key, std::string_view block = "\xDE") {
+  caller.Type(key);
+  ASSERT_TRUE(caller.WaitFor("What do you wish to say?")) << caller.Screen();
+  ASSERT_TRUE(caller.WaitFor(block)) << caller.Screen();
+}
+
+// The rest of a visit that posts: the line (its echo awaited before Enter,
+// as a caller types), and the door's end closing the line.
+void Post(TelnetCaller& caller, const std::string& key, const std::string& line) {
+  StartLine(caller, key);
+  caller.Type(line);
+  ASSERT_TRUE(caller.WaitFor(line)) << caller.Screen();
+  caller.Type("\r");
+  EXPECT_TRUE(caller.WaitForClose()) << caller.Screen();
+}
+
+TEST(DemoBbs, TwoCallersAtOnceEachSeeTheOthersEntryOnTheirNextVisit) {
+  BbsProcess bbs({"--nodes", "2", "--max-connections", "4"});
+  ASSERT_NE(bbs.Port(), 0) << bbs.Log();
+  {
+    TelnetCaller alice(bbs.Port());
+    TelnetCaller bob(bbs.Port());
+    // Both are in the door at the same time, on nodes 1 and 2, before
+    // either posts. Enter arrives as CR LF from one and CR NUL from the other.
+    EnterDoor(alice, "Alice\r\n");
+    EnterDoor(bob, std::string("Bob\r\0", 5));
+    Post(alice, "1", "Hello from Alice");
+    Post(bob, "9", "Hi there, Alice");
+    EXPECT_EQ(alice.Screen().find("Bob"), std::string::npos);
+  }
+  ASSERT_TRUE(bbs.WaitForLog("visit of Bob ended (door exit 0)")) << bbs.Log();
+  ASSERT_TRUE(bbs.WaitForLog("visit of Alice ended (door exit 0)")) << bbs.Log();
+  TelnetCaller alice(bbs.Port());
+  TelnetCaller bob(bbs.Port());
+  EnterDoor(alice, "Alice\r\n");
+  EnterDoor(bob, "Bob\r\n");
+  const std::string aliceSees = Trimmed(alice.Screen());
+  const std::string bobSees = Trimmed(bob.Screen());
+  EXPECT_NE(aliceSees.find("Bob screams\r\nHi there, Alice"), std::string::npos) << aliceSees;
+  EXPECT_NE(bobSees.find("Alice says\r\nHello from Alice"), std::string::npos) << bobSees;
+  // Q posts nothing; the door ends and the BBS closes the line.
+  alice.Type("q");
+  bob.Type("Q");
+  EXPECT_TRUE(alice.WaitForClose());
+  EXPECT_TRUE(bob.WaitForClose());
+  EXPECT_EQ(bbs.WaitForExit(), 0) << bbs.Log();
+}
+
+TEST(DemoBbs, NegotiatesAsABbsAndRefusesOtherOptions) {
+  BbsProcess bbs({"--once"});
+  TelnetCaller caller(bbs.Port());
+  ASSERT_TRUE(caller.WaitFor("node 1 of 4")) << caller.Screen();
+  ASSERT_TRUE(caller.WaitFor("Your name: "));
+  const std::string greeting = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
+  EXPECT_EQ(caller.Commands().substr(0, greeting.size()), greeting);
+  EXPECT_TRUE(caller.WaitForCommand("\xFF\xFE\x18")) << "DONT TERMINAL-TYPE";
+  caller.HangUp();
+  EXPECT_EQ(bbs.WaitForExit(), 0) << bbs.Log();
+  EXPECT_NE(bbs.Log().find("hung up at the name prompt"), std::string::npos) << bbs.Log();
+}
+
+TEST(DemoBbs, TurnsACallerAwayWhenEveryNodeIsBusyAndReusesAFreedNode) {
+  BbsProcess bbs({"--nodes", "2", "--max-connections", "4"});
+  TelnetCaller first(bbs.Port());
+  TelnetCaller second(bbs.Port());
+  ASSERT_TRUE(first.WaitFor("node 1 of 2"));
+  ASSERT_TRUE(second.WaitFor("node 2 of 2"));
+  TelnetCaller third(bbs.Port());
+  EXPECT_TRUE(third.WaitFor("Sorry, all 2 nodes are busy.")) << third.Screen();
+  EXPECT_TRUE(third.WaitForClose());
+  first.HangUp();
+  ASSERT_TRUE(bbs.WaitForLog("node 1: 127.0.0.1")) << bbs.Log();
+  ASSERT_TRUE(bbs.WaitForLog("hung up at the name prompt")) << bbs.Log();
+  TelnetCaller fourth(bbs.Port());
+  EXPECT_TRUE(fourth.WaitFor("node 1 of 2")) << fourth.Screen();
+}
+
+// The pty carries the hang-up to the door, which ends; the wall is unchanged.
+// The caller's terminal wants UTF-8 here.
+TEST(DemoBbs, HangingUpInTheDoorEndsTheVisitWithoutAnEntry) {
+  BbsProcess bbs({"--once", "--utf8"});
+  TelnetCaller caller(bbs.Port());
+  EnterDoor(caller, "Carol\r");
+  EXPECT_NE(caller.Screen().find("░▒▓█ Natterboard █▓▒░"), std::string::npos) << caller.Screen();
+  StartLine(caller, "1", "▐");
+  caller.Type("never finished");
+  ASSERT_TRUE(caller.WaitFor("never finished"));
+  caller.HangUp();
+  EXPECT_TRUE(bbs.WaitForLog("visit of Carol ended, the caller hung up (door exit 0)"))
+      << bbs.Log();
+  EXPECT_EQ(bbs.WaitForExit(), 0) << bbs.Log();
+  std::ifstream wall(std::filesystem::path(bbs.Dir()) / "natter/CONVERS.TXT", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << wall.rdbuf();
+  EXPECT_EQ(bytes.str().find("Carol"), std::string::npos);
+}
+
+}  // namespace

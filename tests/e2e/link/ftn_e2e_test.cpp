@@ -1,0 +1,142 @@
+// The wall over real echomail: the door, natterlink, crashmail and binkd of
+// two systems in their own network namespaces.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/link/ftn_rig.h"
+#include "tests/e2e/process_tools.h"
+#include "tests/e2e/wall_screen.h"
+
+namespace ftn {
+namespace {
+
+std::string Trimmed(std::string record) {
+  while (!record.empty() && (record.back() == ' ' || record.back() == '\0' || record.back() == '\n')) record.pop_back();
+  return record;
+}
+
+// The wall's entries, oldest first, as "heading | text" without colour codes
+// of the door's own and without the padding.
+std::vector<std::string> Entries(const std::string& wall) {
+  std::vector<std::string> entries;
+  for (int k = 1; k <= 8; ++k) {
+    const std::string heading = Trimmed(e2e::RecordOf(wall, 2 * k - 1));
+    const std::string text = Trimmed(e2e::RecordOf(wall, 2 * k));
+    if (heading.empty() && text.empty()) continue;
+    entries.push_back(heading + " | " + text);
+  }
+  return entries;
+}
+
+class FtnLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string whyNot;
+    rig_ = Rig::Make(whyNot);
+    if (!rig_) GTEST_SKIP() << "the FTN tests need network namespaces: " << whyNot;
+  }
+  System& A() { return rig_->a(); }
+  System& B() { return rig_->b(); }
+  std::unique_ptr<Rig> rig_;
+};
+
+TEST_F(FtnLink, AnEntryTravelsFromAToBAndAnotherBack) {
+  rig_->Post(A(), "Ann Lee", '1', "Hello from `@A");
+  rig_->Carry(A(), B());
+  EXPECT_EQ(Entries(B().Wall()),
+            std::vector<std::string>{"`%Ann Lee@NightOwl `%says | `0Hello from `@A"});
+  const e2e::ScreenGrid shown = rig_->Look(B());
+  EXPECT_EQ(shown.Row(17), "Ann Lee@NightOwl says") << shown.Dump();
+  EXPECT_EQ(shown.Row(18), "Hello from A") << shown.Dump();
+
+  rig_->Post(B(), "Bo Nix", '9', "Hi back from B");
+  rig_->Carry(B(), A());
+  EXPECT_EQ(Entries(A().Wall()),
+            (std::vector<std::string>{"`%Ann Lee `%says | `0Hello from `@A",
+                                      "`%Bo Nix@Owls `4screams | `0Hi back from B"}));
+  // A's own entry came back to it through B's echo and was passed over.
+  EXPECT_EQ(Entries(B().Wall()).size(), 2u);
+}
+
+TEST_F(FtnLink, BothAtOnceKeepTheOrderOfEachOrigin) {
+  for (const char* line : {"a one", "a two", "a three"}) rig_->Post(A(), "Ann Lee", '2', line);
+  for (const char* line : {"b one", "b two", "b three"}) rig_->Post(B(), "Bo Nix", '4', line);
+  for (System* s : {&A(), &B()}) {
+    int status = 0;
+    EXPECT_EQ(Trimmed(rig_->Link(*s, "export", &status)), "natterlink: exported 3 entries");
+    rig_->TossPackets(*s);
+  }
+  rig_->Poll(A(), B());  // one session carries both ways
+  for (System* s : {&A(), &B()}) {
+    rig_->TossInbound(*s);
+    EXPECT_EQ(Trimmed(rig_->Link(*s, "import")), "natterlink: imported 3 entries");
+  }
+  const std::vector<std::string> a = {"`%Ann Lee `%adds | `0a one", "`%Ann Lee `%adds | `0a two",
+                                      "`%Ann Lee `%adds | `0a three"};
+  const std::vector<std::string> b = {"`%Bo Nix `%asks | `0b one", "`%Bo Nix `%asks | `0b two",
+                                      "`%Bo Nix `%asks | `0b three"};
+  const auto remote = [](std::vector<std::string> entries, const std::string& tag) {
+    for (std::string& entry : entries) entry.insert(entry.find(" `"), "@" + tag);
+    return entries;
+  };
+  std::vector<std::string> onA = a;
+  for (const std::string& entry : remote(b, "Owls")) onA.push_back(entry);
+  std::vector<std::string> onB = b;
+  for (const std::string& entry : remote(a, "NightOwl")) onB.push_back(entry);
+  EXPECT_EQ(Entries(A().Wall()), onA);
+  EXPECT_EQ(Entries(B().Wall()), onB);
+}
+
+TEST_F(FtnLink, AHostileMessageArrivesCleaned) {
+  const std::string text = B().Spool("evil.txt");
+  Shell("printf '\\001NATTER: X Ev\\033[2Jil\\r\\n\\033[2J\\033[1;1Hboom\\007\\001\\177 `4red ' > " +
+        text + " && head -c 300 /dev/zero | tr '\\0' x >> " + text);
+  Shell("crashwrite DIR " + B().Spool("pkt") + " FROMNAME " + std::string(80, 'N') +
+        " FROMADDR 21:1/101 TOADDR 21:1/100 AREA NATTERBOARD ORIGIN Evil TEXT " + text);
+  rig_->TossPackets(B());
+  rig_->Poll(B(), A());
+  rig_->TossInbound(A());
+  EXPECT_EQ(Trimmed(rig_->Link(A(), "import")), "natterlink: imported 1 entry");
+  const std::string wall = A().Wall();
+  EXPECT_EQ(Trimmed(e2e::RecordOf(wall, 15)), "`%" + std::string(25, 'N') + "@Ev[2Jil `%says");
+  const std::string line = Trimmed(e2e::RecordOf(wall, 16));
+  EXPECT_EQ(line, "`0[2J[1;1Hboom `4red " + std::string(73 - 19, 'x'));
+  for (const char c : wall) {
+    EXPECT_TRUE(c == '\0' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F));
+  }
+  const e2e::ScreenGrid shown = rig_->Look(A());
+  EXPECT_EQ(shown.Row(17), std::string(25, 'N') + "@Ev[2Jil says") << shown.Dump();
+}
+
+TEST_F(FtnLink, APacketTossedTwiceAndAnImportRunTwiceAddNothingTwice) {
+  rig_->Post(A(), "Ann Lee", '1', "only once");
+  rig_->Link(A(), "export");
+  rig_->TossPackets(A());
+  rig_->Poll(A(), B());
+  Shell("mkdir " + B().Spool("again") + " && cp " + B().Spool("in") + "/*.pkt " +
+        B().Spool("again"));
+  rig_->TossInbound(B());
+  EXPECT_EQ(Trimmed(rig_->Link(B(), "import")), "natterlink: imported 1 entry");
+  const std::string wall = B().Wall();
+  Shell("cp " + B().Spool("again") + "/*.pkt " + B().Spool("in"));
+  rig_->TossInbound(B());
+  EXPECT_EQ(Trimmed(rig_->Link(B(), "import")), "natterlink: imported 0 entries");
+  EXPECT_EQ(Trimmed(rig_->Link(B(), "import")), "natterlink: imported 0 entries");
+  EXPECT_EQ(B().Wall(), wall);
+  EXPECT_EQ(Entries(wall), std::vector<std::string>{"`%Ann Lee@NightOwl `%says | `0only once"});
+}
+
+TEST_F(FtnLink, AnEntryExportedWhileTheOtherIsDownArrivesAtTheNextPoll) {
+  rig_->StopMailer(B());
+  rig_->Post(A(), "Ann Lee", '7', "are you there?");
+  rig_->Carry(A(), B());
+  EXPECT_EQ(Entries(B().Wall()), std::vector<std::string>{});
+  rig_->StartMailer(B());
+  rig_->Poll(A(), B());
+  rig_->TossInbound(B());
+  EXPECT_EQ(Trimmed(rig_->Link(B(), "import")), "natterlink: imported 1 entry");
+  EXPECT_EQ(Entries(B().Wall()),
+            std::vector<std::string>{"`%Ann Lee@NightOwl `@smiles | `0are you there?"});
+}
+
+}  // namespace
+}  // namespace ftn

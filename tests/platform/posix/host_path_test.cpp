@@ -1,0 +1,96 @@
+#include "platform/posix/host_path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/fixtures/temp_directory.h"
+
+namespace {
+
+using platform::FileError;
+using platform::posix::HostPath;
+using platform::posix::MatchCase;
+
+TEST(HostPath, TranslatesDosFormsAndKeepsNativePaths) {
+  struct Case {
+    std::string dos;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"C:\\NATTER\\CONVERS.TXT", "/NATTER/CONVERS.TXT"},
+      {"c:CONVERS.TXT", "/CONVERS.TXT"},
+      {"C:\\", "/"},
+      {"C:", "/"},
+      {"d:/srv/bbs/DOOR.SYS", "/srv/bbs/DOOR.SYS"},
+      {"NATTER\\SETUP.CFG", "NATTER/SETUP.CFG"},
+      {"..\\temp1\\door.sys", "../temp1/door.sys"},
+      {"/srv/bbs/natter/CONVERS.TXT", "/srv/bbs/natter/CONVERS.TXT"},
+      {"SETUP.CFG", "SETUP.CFG"},
+      {"1:CONVERS.TXT", "1:CONVERS.TXT"},  // not a drive letter
+      {"NODE1:", "NODE1:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    const auto result = HostPath(c.dos);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value, c.host);
+  }
+}
+
+TEST(HostPath, EmptyNamesAndZeroBytesAreBadFileNames) {
+  const std::string cases[] = {
+      "", std::string("SETUP.CFG\0X", 11),
+      std::string(80, '\0') + "CONVERS.TXT",  // a door directory never read in
+  };
+  for (const std::string& name : cases) {
+    SCOPED_TRACE(name.size());
+    EXPECT_EQ(HostPath(name).error, FileError::kBadFileName);
+  }
+}
+
+TEST(MatchCase, FindsTheOneEntryThatDiffersInCaseOnly) {
+  tests::TempDirectory dir;
+  std::filesystem::create_directory(dir / "natter");
+  tests::WriteBytes(dir / "natter/door.sys", "x");
+  struct Case {
+    std::string asked;
+    std::string found;
+  };
+  const Case cases[] = {
+      {dir / "natter/door.sys", dir / "natter/door.sys"},
+      {dir / "natter/DOOR.SYS", dir / "natter/door.sys"},
+      {dir / "NATTER/Door.Sys", dir / "natter/door.sys"},
+      {dir / "NATTER//DOOR.SYS", dir / "natter//door.sys"},
+      {dir / "NATTER/./DOOR.SYS", dir / "natter/./door.sys"},
+      // A new file in an existing directory keeps the name as given.
+      {dir / "NATTER/CONVERS.TXT", dir / "natter/CONVERS.TXT"},
+      // Nothing past a missing component is matched.
+      {dir / "MISSING/NATTER/DOOR.SYS", dir / "MISSING/NATTER/DOOR.SYS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    EXPECT_EQ(MatchCase(c.asked), c.found);
+  }
+}
+
+TEST(MatchCase, TwoCandidatesMatchNeither) {
+  tests::TempDirectory dir;
+  tests::WriteBytes(dir / "door.sys", "lower");
+  tests::WriteBytes(dir / "DOOR.SYS", "upper");
+  EXPECT_EQ(MatchCase(dir / "Door.Sys"), dir / "Door.Sys");
+  EXPECT_EQ(MatchCase(dir / "door.sys"), dir / "door.sys");
+  EXPECT_EQ(MatchCase(dir / "DOOR.SYS"), dir / "DOOR.SYS");
+}
+
+TEST(MatchCase, RelativeNamesAreLookedUpInTheCurrentDirectory) {
+  tests::TempDirectory dir;
+  tests::WriteBytes(dir / "linkto.bbs", "x");
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const std::string found = MatchCase("LINKTO.BBS");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(found, "linkto.bbs");
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Locks between processes, as nodes running at once take them on the wall.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+#include "platform/posix/posix_files.h"
+#include "tests/fixtures/temp_directory.h"
+
+namespace {
+
+using platform::FileError;
+using platform::LockMode;
+using platform::posix::PosixFileSystem;
+using Steady = std::chrono::steady_clock;
+
+// Runs `body` in a child process; its result is the child's exit status.
+pid_t Spawn(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+double SecondsSince(Steady::time_point start) {
+  return std::chrono::duration<double>(Steady::now() - start).count();
+}
+
+// Another node: a child process that holds a lock on the file until told to
+// let go, or for `holdSeconds` when that is above 0. The lock lives in the
+// child alone: a descriptor inherited across fork would share its lock.
+class Holder {
+ public:
+  Holder(const std::string& path, LockMode mode, double holdSeconds = 0) {
+    if (pipe(ready_) != 0 || pipe(release_) != 0) return;
+    pid_ = Spawn([&] {
+      PosixFileSystem files;
+      auto opened = files.OpenRecordFile(path, mode, 0);
+      const char answer = opened.ok() ? '1' : '0';
+      if (write(ready_[1], &answer, 1) != 1) return 1;
+      char go = 0;
+      if (holdSeconds > 0)
+        usleep(static_cast<useconds_t>(holdSeconds * 1e6));
+      else if (read(release_[0], &go, 1) != 1)
+        return 1;
+      return 0;
+    });
+    char answer = 0;
+    holding_ = read(ready_[0], &answer, 1) == 1 && answer == '1';
+  }
+  ~Holder() { Release(); }
+  bool holding() const { return holding_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    (void)!write(release_[1], "!", 1);
+    ExitStatus(pid_);
+    pid_ = -1;
+    for (int fd : {ready_[0], ready_[1], release_[0], release_[1]}) close(fd);
+  }
+
+ private:
+  int ready_[2] = {-1, -1};
+  int release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool holding_ = false;
+};
+
+class PosixLocks : public ::testing::Test {
+ protected:
+  tests::TempDirectory dir;
+  std::string wall = dir / "CONVERS.TXT";
+  PosixFileSystem files;
+
+  FileError Lock(LockMode mode, double seconds) {
+    return files.OpenRecordFile(wall, mode, seconds).error;
+  }
+};
+
+TEST_F(PosixLocks, AnExclusiveLockWaitsForTheHolderToLetGo) {
+  Holder other(wall, LockMode::kExclusive, 0.3);
+  ASSERT_TRUE(other.holding());
+  const auto start = Steady::now();
+  EXPECT_EQ(Lock(LockMode::kExclusive, 20), FileError::kNone);
+  EXPECT_GE(SecondsSince(start), 0.25);
+  EXPECT_LT(SecondsSince(start), 2.0);  // taken soon after the hand-off
+}
+
+TEST_F(PosixLocks, TheBoundedWaitEndsBusyInAboutTheAskedTime) {
+  Holder other(wall, LockMode::kExclusive);
+  ASSERT_TRUE(other.holding());
+  const auto start = Steady::now();
+  EXPECT_EQ(Lock(LockMode::kExclusive, 0.3), FileError::kFileBusy);
+  EXPECT_GE(SecondsSince(start), 0.3);
+  EXPECT_LT(SecondsSince(start), 1.5);
+  EXPECT_EQ(Lock(LockMode::kShared, 0), FileError::kFileBusy);
+  other.Release();
+  EXPECT_EQ(Lock(LockMode::kExclusive, 0), FileError::kNone);
+}
+
+TEST_F(PosixLocks, ALockBelongsToItsOpenFileNotToTheProcess) {
+  auto held = files.OpenRecordFile(wall, LockMode::kExclusive, 0);
+  ASSERT_TRUE(held.ok());
+  // A second open in the same process is another holder and must wait too.
+  EXPECT_EQ(Lock(LockMode::kExclusive, 0.05), FileError::kFileBusy);
+  // Opening and closing other descriptors of the file keeps the lock.
+  ASSERT_TRUE(files.OpenRecordFile(wall).ok());
+  ASSERT_TRUE(files.ReadTextLines(wall).ok());
+  EXPECT_EQ(Lock(LockMode::kShared, 0.05), FileError::kFileBusy);
+  held.value.reset();
+  EXPECT_EQ(Lock(LockMode::kExclusive, 0), FileError::kNone);
+}
+
+TEST_F(PosixLocks, SharedLocksLetReadersInTogetherAndKeepWritersOut) {
+  Holder reader(wall, LockMode::kShared);
+  ASSERT_TRUE(reader.holding());
+  EXPECT_EQ(Lock(LockMode::kShared, 0), FileError::kNone);
+  EXPECT_EQ(Lock(LockMode::kExclusive, 0.05), FileError::kFileBusy);
+  reader.Release();
+  EXPECT_EQ(Lock(LockMode::kExclusive, 0), FileError::kNone);
+}
+
+// One locked read-modify-write of a counter kept in record 1.
+bool Increment(PosixFileSystem& files, const std::string& path) {
+  auto opened = files.OpenRecordFile(path, LockMode::kExclusive, 30);
+  if (!opened.ok()) return false;
+  const auto record = opened.value->Read(0, 80);
+  if (!record.ok()) return false;
+  const long count = std::strtol(record.value.c_str(), nullptr, 10);
+  std::string next = std::to_string(count + 1);
+  next.resize(80, ' ');
+  return opened.value->Write(0, next) == FileError::kNone;
+}
+
+TEST_F(PosixLocks, ManyProcessesUpdatingAtOnceLoseNoUpdate) {
+  constexpr int kProcesses = 20;
+  constexpr int kUpdates = 50;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    children.push_back(Spawn([&] {
+      PosixFileSystem own;
+      for (int n = 0; n < kUpdates; ++n) {
+        if (!Increment(own, wall)) return 1;
+      }
+      return 0;
+    }));
+  }
+  for (pid_t child : children) EXPECT_EQ(ExitStatus(child), 0);
+  const auto record = files.OpenRecordFile(wall).value->Read(0, 80).value;
+  EXPECT_EQ(std::strtol(record.c_str(), nullptr, 10), kProcesses * kUpdates);
+}
+
+}  // namespace
