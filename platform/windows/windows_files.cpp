@@ -330,4 +330,20 @@ FileResult<std::unique_ptr<RecordFile>> WindowsFileSystem::OpenRecordFile(const 
   return {std::move(record)};
 }
 
+std::string WindowsFileSystem::CurrentDirectory() {
+  const DWORD length = GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return {};
+  std::wstring wide(length, L'\0');
+  const DWORD written = GetCurrentDirectoryW(length, wide.data());
+  if (written == 0 || written >= length) return {};
+  wide.resize(written);
+  const int size = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(written), nullptr,
+                                       0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string path(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(written), path.data(), size,
+                      nullptr, nullptr);
+  return path;
+}
+
 }  // namespace platform::windows

@@ -30,6 +30,10 @@ class WindowsFileSystem : public platform::FileSystem {
   FileResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string& path,
                                                          LockMode lock = LockMode::kNone,
                                                          double lockWaitSeconds = 0) override;
+
+  // The current directory in the OEM code page, as DOS named it; empty when
+  // it cannot be had.
+  std::string CurrentDirectory() override;
 };
 
 // A DOS path as the wide name Windows opens: the bytes read in the OEM code

@@ -50,6 +50,16 @@ TEST_F(WindowsFilesTest, FailuresHaveTheirDosNames) {
   EXPECT_EQ(files.OpenRecordFile(dir / "NODIR\\WALL.DAT").error, FileError::kPathNotFound);
 }
 
+TEST_F(WindowsFilesTest, TheCurrentDirectoryIsTheOneFilesAreOpenedIn) {
+  const std::wstring here = platform::windows::WidePath(dir.path());
+  wchar_t saved[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  ASSERT_TRUE(SetCurrentDirectoryW(here.c_str()));
+  const std::string current = files.CurrentDirectory();
+  SetCurrentDirectoryW(saved);
+  EXPECT_EQ(platform::windows::WidePath(current), here);
+}
+
 TEST_F(WindowsFilesTest, ReplaceLeavesTheNewFileAndNothingElse) {
   tests::WriteBytes(dir / "LINKTO.1", "old");
   ASSERT_EQ(files.ReplaceFile(dir / "LINKTO.1", "new\r\n"), FileError::kNone);
