@@ -33,7 +33,7 @@ struct WindowsHost::Parts {
   WindowsWaiter waiter{registry, keyboard};
   WindowsFileSystem files;
   WindowsLines lines{registry};
-  WindowsProcess process{console, display, keyboard};
+  WindowsProcess process{registry, console, display, keyboard};
   Host host{console, keyboard, clock, waiter, files, lines, process};
 };
 

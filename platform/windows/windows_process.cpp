@@ -24,6 +24,7 @@ void WindowsProcess::ReportLine(std::string_view line) {
 }
 
 void WindowsProcess::End(int status) {
+  registry_.SendQueuedOutput();
   RestoreConsole();
   std::exit(status);
 }

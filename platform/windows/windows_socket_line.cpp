@@ -20,6 +20,8 @@ constexpr int kReadChunk = 4096;
 // Received and not yet read bytes beyond this stay in the system's buffer.
 constexpr std::size_t kMostKept = 64 * 1024;
 constexpr int kWriteChunk = 4096;
+// More than a whole screen: what is queued beyond this goes out at once.
+constexpr std::size_t kQueueLimit = 16 * 1024;
 // How long a full socket is waited on before the carrier and the stop are
 // looked at again.
 constexpr DWORD kWritableWaitMs = 1000;
@@ -32,7 +34,7 @@ bool Gone(int error) {
   return error != WSAEWOULDBLOCK && error != WSAEINTR && error != WSAEINPROGRESS;
 }
 
-class SocketLine : public SerialLine {
+class SocketLine : public SerialLine, private QueuedOutput {
  public:
   SocketLine(HandleRegistry& registry, SOCKET inherited, SOCKET own, WSAEVENT event)
       : registry_(registry), inherited_(inherited), own_(own), event_(event) {
@@ -41,8 +43,11 @@ class SocketLine : public SerialLine {
     WSANETWORKEVENTS ignored{};
     WSAEnumNetworkEvents(own_, event_, &ignored);
     registry_.Watch(event_);
+    registry_.HoldOutput(*this);
   }
   ~SocketLine() override {
+    Flush();
+    registry_.DropOutput(*this);
     registry_.Unwatch(event_);
     WSAEventSelect(own_, event_, 0);
     closesocket(own_);
@@ -71,15 +76,28 @@ class SocketLine : public SerialLine {
     return static_cast<unsigned char>(data_[next_++]);
   }
 
+  // Queues the bytes, telnet-escaped; false once the carrier is known lost.
   bool Send(std::string_view bytes) override {
-    const std::string encoded = TelnetEncode(bytes);
-    std::string_view rest = encoded;
+    if (lost_) return false;
+    queued_ += TelnetEncode(bytes);
+    if (queued_.size() >= kQueueLimit) return Flush();
+    return true;
+  }
+
+  // Sends what is queued, sleeping while the socket is full; stops (false)
+  // when the carrier is lost, a stop is asked for, or the caller takes no
+  // byte for the stalled-send limit.
+  bool Flush() override {
+    std::string_view rest = queued_;
     double lastProgress = MonotonicSeconds();
     while (!rest.empty()) {
-      if (lost_ || StopSignalled()) return false;
+      if (lost_ || StopSignalled()) {
+        queued_.clear();
+        return false;
+      }
       if (MonotonicSeconds() - lastProgress >= kStalledSendSeconds) {
         MarkLost();
-        return false;
+        continue;
       }
       const int length = static_cast<int>(std::min<std::size_t>(rest.size(), kWriteChunk));
       const int sent = send(own_, rest.data(), length, 0);
@@ -92,6 +110,7 @@ class SocketLine : public SerialLine {
         WaitWritable();
       }
     }
+    queued_.clear();
     return true;
   }
 
@@ -104,13 +123,16 @@ class SocketLine : public SerialLine {
     }
   }
 
-  void Restore() override {}
+  void Restore() override { Flush(); }
 
  private:
   // Reads what the socket has now into the kept data, through the telnet
   // decoder; true when bytes came. A closed connection or an error marks the
   // carrier lost (the bytes before it are still read).
   bool Receive() {
+    // What is queued goes out first: a caller who keeps typing never lets
+    // the door wait, and must still see the echo of what was read before.
+    if (!queued_.empty()) Flush();
     // Clears the event; the next recv arms the socket's read notice again,
     // so data that is left signals the event anew.
     WSANETWORKEVENTS events{};
@@ -161,12 +183,15 @@ class SocketLine : public SerialLine {
     return true;
   }
 
+  void SendQueued() override { Flush(); }
+
   HandleRegistry& registry_;
   SOCKET inherited_;
   SOCKET own_;
   WSAEVENT event_;
   TelnetDecoder decoder_;
-  std::string data_;  // decoded and not yet read, from `next_` on
+  std::string data_;    // decoded and not yet read, from `next_` on
+  std::string queued_;  // sent by the program, telnet-escaped, not yet on the socket
   std::size_t next_ = 0;
   bool lost_ = false;
   double lastLook_ = -1;

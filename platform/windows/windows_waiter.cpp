@@ -25,6 +25,7 @@ DWORD TimeoutMilliseconds(double seconds) {
 }  // namespace
 
 void WindowsWaiter::WaitForInput(double seconds) {
+  registry_.SendQueuedOutput();
   if (keyboard_.KeyWaiting()) return;
   std::vector<HANDLE> handles(registry_.Handles().begin(), registry_.Handles().end());
   if (HANDLE stop = StopEvent()) handles.push_back(stop);

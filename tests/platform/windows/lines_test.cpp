@@ -110,7 +110,11 @@ TEST_F(WindowsLinesTest, SocketReadsThroughTelnetAndDoublesFFhSent) {
                        11));
   EXPECT_EQ(ReadUntil(*line, 6), std::string("ab\xff"
                                              "c\rd"));
-  ASSERT_TRUE(line->Send("x\xffy"));
+  // What is sent waits in the line until the program next waits, and then
+  // goes out in one piece.
+  ASSERT_TRUE(line->Send("x\xff"));
+  ASSERT_TRUE(line->Send("y"));
+  waiter.WaitForInput(0);
   EXPECT_EQ(pair.CallerReceives(4), "x\xff\xffy");
 }
 
