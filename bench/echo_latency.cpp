@@ -14,6 +14,11 @@ namespace {
 constexpr double kStepSeconds = 5;
 constexpr double kMedianRatioTarget = 1.15;  // to the echo floor
 constexpr double kTailRatioTarget = 1.3;
+// A caller whose keys come at the speed of a 24,000 bit/s line, in tenths of
+// a second: the door must cost no more than the floor that echoes the same.
+constexpr double kSlowLineCharsPerSecond = 2400;
+constexpr double kSlowLineRatioTarget = 1.5;
+constexpr double kSlowLineSeconds = 5;
 
 struct Latencies {
   std::string error;
@@ -68,7 +73,79 @@ Latencies FloorEchoes(int keys, const std::string& program) {
   return result;
 }
 
+// Sends keys at the slow line's pace for `seconds` (a letter and a backspace
+// in turn, so the bar never fills and every key is echoed) and reads the
+// echoes; the CPU seconds `child` spent meanwhile.
+double CpuAtLinePace(Child& child, PtyStream& stream, const std::vector<PtyStream*>& streams,
+                     double seconds) {
+  constexpr double kTick = 0.01;
+  const auto perTick = static_cast<std::size_t>(kSlowLineCharsPerSecond * kTick);
+  std::string keys;
+  for (std::size_t k = 0; k < perTick; ++k) keys += k % 2 == 0 ? 'a' : '\b';
+  const double cpuBefore = child.CpuSeconds();
+  const double start = Now();
+  for (int tick = 1; start + tick * kTick < start + seconds; ++tick) {
+    stream.Send(keys);
+    DrainFor(streams, start + tick * kTick - Now());
+  }
+  return child.CpuSeconds() - cpuBefore;
+}
+
+struct SlowLine {
+  std::string error;
+  double door = 0;
+  double floor = 0;
+};
+
+SlowLine SlowLineCpu(double seconds) {
+  SlowLine result;
+  const std::string directory = MakeScratchDirectory("natter-slow-");
+  {
+    std::unique_ptr<DoorVisit> visit =
+        DoorVisit::Start(directory, CallerLine::kStandardIo, result.error);
+    if (visit && !visit->WaitForPrompt(kStepSeconds)) result.error = "no action prompt";
+    if (visit && result.error.empty() && !visit->ChooseSay(kStepSeconds)) {
+      result.error = "no input bar";
+    }
+    if (visit && result.error.empty()) {
+      const std::vector<PtyStream*> streams = {&visit->caller()};
+      result.door = CpuAtLinePace(visit->child(), visit->caller(), streams, seconds);
+    }
+  }
+  RemoveTree(directory);
+  Pty pty;
+  PtyStream stream(pty.master());
+  Launch launch;
+  launch.argv = {FloorProgram("echo")};
+  launch.terminal = &pty;
+  launch.rawTerminal = true;
+  std::optional<Child> child = Child::Start(launch);
+  if (!child) {
+    result.error = "fork failed";
+    return result;
+  }
+  const std::vector<PtyStream*> streams = {&stream};
+  DrainFor(streams, 0.1);
+  result.floor = CpuAtLinePace(*child, stream, streams, seconds);
+  return result;
+}
+
 }  // namespace
+
+void RunSlowLineFigure(double seconds) {
+  const std::string figure = "door CPU, caller types at 2,400 characters/s into the input bar";
+  const std::string target = "<= " + Fixed(kSlowLineRatioTarget, 1) + "x the echo floor";
+  const SlowLine run = SlowLineCpu(seconds > 0 ? seconds : kSlowLineSeconds);
+  if (!run.error.empty() || run.floor <= 0) {
+    PrintError(figure, target, run.error.empty() ? "the floor used no time" : run.error);
+    return;
+  }
+  const double ratio = run.door / run.floor;
+  PrintRow({figure,
+            Fixed(ratio, 2) + "x (door " + Fixed(run.door * 1000, 1) + " ms, floor " +
+                Fixed(run.floor * 1000, 1) + " ms in " + Fixed(seconds, 0) + " s)",
+            target, AtMost(ratio, kSlowLineRatioTarget)});
+}
 
 void RunEchoFigures(int keys) {
   const Latencies floor = FloorEchoes(keys, FloorProgram("echo"));

@@ -7,5 +7,8 @@ namespace bench {
 // `keys` keys, a letter and a backspace in turn; one row each for the median
 // and the 99th percentile, with the floor's in the same run.
 void RunEchoFigures(int keys);
+// A caller whose keys arrive at 2,400 characters a second for `seconds`:
+// the door's processor time against the echo floor's for the same keys.
+void RunSlowLineFigure(double seconds);
 
 }  // namespace bench

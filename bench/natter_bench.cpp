@@ -24,6 +24,7 @@ struct Sizes {
   int nodes = 99;
   int loadRuns = 5;
   int scaleDoors = 250;
+  double slowLineSeconds = 5;
 };
 
 Sizes SmokeSizes() {
@@ -36,6 +37,7 @@ Sizes SmokeSizes() {
   sizes.nodes = 5;
   sizes.loadRuns = 1;
   sizes.scaleDoors = 8;
+  sizes.slowLineSeconds = 0.5;
   return sizes;
 }
 
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
   // 2. Start-up and key latency, alone on the machine.
   if (wanted("start")) bench::RunVisitStartFigures(sizes.startRuns);
   if (wanted("echo")) bench::RunEchoFigures(sizes.keys);
+  if (wanted("echo")) bench::RunSlowLineFigure(sizes.slowLineSeconds);
   // 3. The waiting programs, all at once: they sleep.
   if (wanted("idle")) bench::RunIdleFigures(sizes.idleSeconds, sizes.idleRuns);
   // 4. Every node posting at the same moment.

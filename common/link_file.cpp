@@ -105,9 +105,12 @@ platform::FileResult<LinkFile> ReadLinkItems(platform::FileSystem& files, const 
     return {{}, platform::FileError::kFileError};
   }
   // Each line is one item, so a comma or a double quote in a value stays in
-  // it and no later value moves onto another setting.
+  // it and no later value moves onto another setting. The drop file's
+  // location is taken whole, blanks inside it included, without the blanks
+  // that end its line.
   LinkFile items;
   for (std::size_t i = 0; i < items.size(); ++i) items[i] = TrimLeadingBlanks(fileLines.value[i]);
+  items[0] = TrimTrailingBlanks(items[0]);
   return {items};
 }
 

@@ -42,3 +42,11 @@ Text PrintableBytes(std::string_view text) {
   }
   return printable;
 }
+
+Text MaskControls(std::string_view text) {
+  Text masked(text);
+  for (char& byte : masked) {
+    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) byte = '?';
+  }
+  return masked;
+}

@@ -19,3 +19,7 @@ Text FitText(std::string_view text, int width);
 // The bytes of `text` that may stand on the wall: those from 20h on, except
 // DEL (7Fh).
 Text PrintableBytes(std::string_view text);
+// A message as it may reach a terminal: every byte below 20h and DEL (7Fh)
+// shows as '?', so that a file name or a value read from a file cannot move
+// the cursor or change the terminal's state.
+Text MaskControls(std::string_view text);

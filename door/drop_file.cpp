@@ -157,7 +157,7 @@ void OpenCallerPort(Door& door) {
     door.host.console.StartDisplay();
     door.host.keyboard.Start();
   }
-  if (!deviceError.empty()) door.host.console.PrintLine(deviceError);
+  if (!deviceError.empty()) door.host.console.PrintLine(MaskControls(deviceError));
 
   // 2. A FOSSIL connection that was asked for must have answered.
   if (s.comPort > 0 && s.useFossil == 1 && s.portIrq != kFossilSignature) {

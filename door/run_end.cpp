@@ -1,7 +1,10 @@
 #include "door/run_end.h"
 
-[[noreturn]] void StopWithMessage(Door& door, std::string_view line, int status) {
+#include "common/text.h"
+
+[[noreturn]] void StopWithMessage(Door& door, std::string_view message, int status) {
   platform::Console& console = door.host.console;
+  const Text line = MaskControls(message);
   console.PrintLine(line);
   if (!console.Displayed()) door.host.process.ReportLine(line);
   console.Present();

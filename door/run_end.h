@@ -18,7 +18,8 @@
 
 // Ends the program with one plain line on the local screen (and on standard
 // error when that screen is not shown): the usage, stage and FOSSIL messages.
-[[noreturn]] void StopWithMessage(Door& door, std::string_view line, int status = 0);
+// Control bytes in it (a file name, a value from a file) show as '?'.
+[[noreturn]] void StopWithMessage(Door& door, std::string_view message, int status = 0);
 
 // Stops on a file failure that nothing catches: one line naming its kind, the
 // port released as EndRun releases it, exit status 1.

@@ -38,6 +38,9 @@ class Display {
   virtual ~Display() = default;
   virtual void Start() = 0;
   virtual void Render(const Screen& screen) = 0;
+  // Whether what is rendered reaches a screen: false on a host with no sysop
+  // terminal. A binding that cannot tell says true.
+  virtual bool Shown() const { return true; }
 };
 
 class Console {
@@ -76,6 +79,8 @@ class Console {
   // Starts showing the grid on the display; from then on Present() renders.
   void StartDisplay();
   bool Displayed() const { return displayed_; }
+  // Started, and reaching a sysop's screen.
+  bool Shown() const { return displayed_ && display_.Shown(); }
   // Renders the grid when displayed (before every wait and at the end).
   void Present();
 

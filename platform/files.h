@@ -75,7 +75,9 @@ class FileSystem {
 
   // Reads a whole text file as lines. A line ends at CR LF or at a lone LF;
   // a Ctrl-Z (1Ah) ends the text; a last line without a line end counts.
-  // The line ends are not part of the lines.
+  // The line ends are not part of the lines. Only a regular file of at most
+  // 64 KiB is read: a directory, a FIFO, a device or a larger file is a
+  // failure, reported at once.
   virtual FileResult<std::vector<std::string>> ReadTextLines(const std::string& path) = 0;
 
   // Replaces a file whole: an interrupted replace leaves the old file or the
@@ -85,6 +87,9 @@ class FileSystem {
   // Opens a record file for reading and writing; a missing file is created,
   // empty. With a lock mode other than kNone the lock is taken before this
   // returns, waiting at most `lockWaitSeconds`; kFileBusy when that passes.
+  // A symbolic link is followed only when root
+  // or the owner of its directory made it (kAccessDenied otherwise), and never
+  // to create the file it leads to.
   virtual FileResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string& path,
                                                                  LockMode lock = LockMode::kNone,
                                                                  double lockWaitSeconds = 0) = 0;

@@ -142,6 +142,9 @@ void AskSerialSettings(Setup& setup) {
   for (std::size_t i = 0; i < kSerialQuestions.size(); ++i) {
     const SerialQuestion& row = kSerialQuestions[i];
     console.SetForeground(12);
+    // The backslash question ends without a line end: its help starts on a
+    // row of its own rather than run on from it.
+    if (console.Column() != 1) console.Print("\r");
     for (std::string_view help : row.helpLines) {
       if (!help.empty()) console.PrintLine(help);
     }

@@ -6,10 +6,16 @@ int main() {
   // 1. The real host, its console using all 25 rows.
   const auto binding = platform::MakeHost({.textArea = 25});
   platform::Host& host = binding->host();
-  // 2. The sysop's screen and keyboard.
+  // 2. The sysop's screen and keyboard; without a terminal for both, no one
+  // could see the menu or answer it. The keyboard is looked at first, so
+  // that nothing is drawn for no one.
   host.console.SetTextArea(25);
-  host.console.StartDisplay();
   host.keyboard.Start();
+  if (host.keyboard.Live()) host.console.StartDisplay();
+  if (!host.keyboard.Live() || !host.console.Shown()) {
+    host.process.ReportLine("nattersetup needs a terminal");
+    host.process.Exit(1);
+  }
   // 3. The menu, until Esc ends the utility.
   RunSetup(host);
 }

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kMainRecords = 5;
+constexpr int kScreenWidth = 80;
 constexpr int kLegendRow = 21;
 constexpr int kPromptRow = 23;
 constexpr int kCommandColumn = 7;
@@ -140,6 +141,13 @@ platform::FileError NodeNameError(double value) {
   setup.host.process.Exit(0);
 }
 
+// A value as the page shows it: cut to what its row holds from its column,
+// short of the last column, whose character would move the cursor to the
+// next row and every later option down with it. The value itself stays whole.
+Text ShownValue(const Text& value, const Option& option) {
+  return value.substr(0, static_cast<std::size_t>(kScreenWidth - option.column));
+}
+
 void DrawPage(NodeEditor& editor) {
   platform::Console& console = editor.setup.host.console;
   // 1. The node number between two rules.
@@ -157,7 +165,7 @@ void DrawPage(NodeEditor& editor) {
     console.Print(option.label);
     if (option.valueBelow) console.Print("\r    ");
     console.SetForeground(10);
-    console.PrintLine(HeldText(editor, option));
+    console.PrintLine(ShownValue(HeldText(editor, option), option));
   }
   console.PrintLine("");
   // 3. The commands.
@@ -168,15 +176,15 @@ void DrawPage(NodeEditor& editor) {
   }
 }
 
-// The first blank-free word of the drop file's location, split behind its
-// last ":" or "\" into path and name.
-void SplitDropFileLocation(NodeEditor& editor, const Text& word) {
-  std::size_t separator = word.size();
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (word[i] == ':' || word[i] == '\\' || word[i] == '/') separator = i + 1;
+// The drop file's location, split behind its last ":" or "\" into path and
+// name.
+void SplitDropFileLocation(NodeEditor& editor, const Text& location) {
+  std::size_t separator = location.size();
+  for (std::size_t i = 0; i < location.size(); ++i) {
+    if (location[i] == ':' || location[i] == '\\' || location[i] == '/') separator = i + 1;
   }
-  editor.dropFilePath = word.substr(0, separator);
-  editor.dropFileName = word.substr(separator);
+  editor.dropFilePath = location.substr(0, separator);
+  editor.dropFileName = location.substr(separator);
 }
 
 // Loads the node that `value` names and draws its page. False when the link
@@ -195,12 +203,12 @@ bool LoadNode(NodeEditor& editor, double value) {
   for (std::size_t i = 0; i < setup.state.serialSettings.size(); ++i) {
     setup.state.serialSettings[i] = link.value[6 + i];
   }
-  // 3. The first word of the drop file's location.
-  const Text location = link.value[0] + " ";
-  const Text word = location.substr(0, location.find(' '));
-  if (word.size() < 2) return false;
+  // 3. The drop file's location, whole: a directory with a blank in it
+  // ("/srv/my bbs/") must come back from a save as it was.
+  const Text& location = link.value[0];
+  if (location.size() < 2) return false;
   // 4. Its path and its name.
-  SplitDropFileLocation(editor, word);
+  SplitDropFileLocation(editor, location);
   // 5. The main configuration records; a missing file is created, empty.
   platform::FileResult<std::vector<Text>> records =
       ReadMainRecords(files, MainConfigFileName(value), kMainRecords);

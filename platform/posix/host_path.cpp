@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
+
+#include "common/cp437.h"
 
 namespace platform::posix {
 namespace {
@@ -29,18 +32,36 @@ bool EntryExists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
+// A name as the setup utility stores it (CP437: é is 82h) written as the
+// host's file names are, in UTF-8. ASCII stays as it is.
+std::string Cp437NameAsUtf8(std::string_view name) {
+  std::string utf8;
+  for (char c : name) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      utf8.push_back(c);
+    } else {
+      AppendUtf8(utf8, Cp437Glyph(byte));
+    }
+  }
+  return utf8;
+}
+
 // The entry of `directory` (empty, or ending with a slash) that answers to
-// `name`: the exact name when it exists, else the only entry that differs from
-// it in letter case alone. Empty when there is none or more than one.
+// `name`, taken both as the bytes given and as their CP437 text in UTF-8: the
+// exact name when it exists, else the only entry that differs from it in
+// letter case alone. Empty when there is none or more than one.
 std::string MatchEntry(const std::string& directory, std::string_view name) {
-  std::string exact = directory + std::string(name);
-  if (EntryExists(exact)) return std::string(name);
+  const std::string utf8 = Cp437NameAsUtf8(name);
+  for (const std::string& form : {std::string(name), utf8}) {
+    if (EntryExists(directory + form)) return form;
+  }
   DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
   if (listing == nullptr) return {};
   std::string found;
   int matches = 0;
   while (const dirent* entry = readdir(listing)) {
-    if (SameIgnoringCase(entry->d_name, name)) {
+    if (SameIgnoringCase(entry->d_name, name) || SameIgnoringCase(entry->d_name, utf8)) {
       found = entry->d_name;
       ++matches;
     }

@@ -19,7 +19,10 @@ FileResult<std::string> HostPath(std::string_view dosPath);
 
 // The host path under which an existing file answers to `hostPath`: the exact
 // name where it exists; otherwise, component by component, the one directory
-// entry that differs only in letter case ("door.sys" for "DOOR.SYS"). From the
+// entry that differs only in letter case ("door.sys" for "DOOR.SYS"). Each
+// component is taken both as its bytes and as their CP437 text in UTF-8, so
+// a directory typed in the setup utility ("Caf\x82") finds the host's "Café",
+// and one written in UTF-8 by hand finds it too. From the
 // first component without such a unique match on, the rest is kept as given,
 // so a new file is created under the name as given and a lookup of an
 // ambiguous name fails as not found.

@@ -16,6 +16,8 @@
 
 #include "platform/posix/host_path.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/replace_file.h"
+#include "platform/posix/safe_open.h"
 
 namespace platform::posix {
 namespace {
@@ -23,12 +25,6 @@ namespace {
 // While a lock is awaited, a timer interrupts the wait this often so that the
 // deadline is seen; between its ticks the waiter sleeps in the kernel.
 constexpr long kLockTickMicroseconds = 20000;
-
-std::string DirectoryOf(const std::string& hostPath) {
-  const std::size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : hostPath.substr(0, slash);
-}
 
 bool IsDirectory(const std::string& path) {
   struct stat status {};
@@ -208,55 +204,6 @@ class PosixRecordFile : public RecordFile {
   bool readOnly_;
 };
 
-FileResult<std::string> ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  while (true) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return {{}, ErrorOf(errno)};
-    if (got == 0) return {text};
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-// The mode a replacement gets: the old file's, or what a new file would get.
-mode_t ReplacementMode(const std::string& target) {
-  struct stat status {};
-  if (stat(target.c_str(), &status) == 0) return status.st_mode & 07777;
-  return static_cast<mode_t>(0666 & ~CurrentUmask());
-}
-
-// A mkstemp pattern for a hidden file beside `target`.
-std::string TemporaryPattern(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return target.substr(0, nameStart) + "." + target.substr(nameStart) + ".XXXXXX";
-}
-
-FileError FillTemporary(int fd, std::string_view bytes, mode_t mode) {
-  if (FileError error = WriteAll(fd, 0, bytes); error != FileError::kNone) return error;
-  if (fchmod(fd, mode) != 0) return ErrorOf(errno);
-  if (fsync(fd) != 0) return ErrorOf(errno);
-  return FileError::kNone;
-}
-
-// Pushes a rename to the medium. The file is already replaced by then, so
-// only a failing medium is worth reporting.
-FileError SyncDirectory(const std::string& directory) {
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return FileError::kNone;
-  const bool failed = fsync(fd) != 0 && errno == EIO;
-  close(fd);
-  return failed ? FileError::kDeviceError : FileError::kNone;
-}
-
 }  // namespace
 
 FileError ErrorOfErrno(int error, const std::string& hostPath) { return ErrorOf(error, hostPath); }
@@ -272,32 +219,21 @@ FileResult<std::vector<std::string>> PosixFileSystem::ReadTextLines(const std::s
   const FileResult<std::string> host = HostPath(path);
   if (!host.ok()) return {{}, host.error};
   const std::string name = MatchCase(host.value);
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {{}, ErrorOf(errno, name)};
-  const FileResult<std::string> text = ReadAll(fd);
-  close(fd);
-  if (!text.ok()) return {{}, text.error};
-  return {SplitTextLines(text.value)};
+  const OpenedFile opened = OpenTextFile(name);
+  if (opened.fd < 0) return {{}, ErrorOf(opened.error, name)};
+  int error = 0;
+  const std::string text = ReadBounded(opened.fd, error);
+  close(opened.fd);
+  if (error != 0) return {{}, ErrorOf(error)};
+  return {SplitTextLines(text)};
 }
 
 FileError PosixFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
   const FileResult<std::string> host = HostPath(path);
   if (!host.ok()) return host.error;
   const std::string target = MatchCase(host.value);
-  const mode_t mode = ReplacementMode(target);
-  std::string temporary = TemporaryPattern(target);
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return ErrorOf(errno, target);
-  FileError error = FillTemporary(fd, bytes, mode);
-  if (close(fd) != 0 && error == FileError::kNone) error = ErrorOf(errno);
-  if (error == FileError::kNone && rename(temporary.c_str(), target.c_str()) != 0) {
-    error = ErrorOf(errno, target);
-  }
-  if (error != FileError::kNone) {
-    unlink(temporary.c_str());
-    return error;
-  }
-  return SyncDirectory(DirectoryOf(target));
+  const int error = ReplaceWholeFile(target, bytes);
+  return error == 0 ? FileError::kNone : ErrorOf(error, target);
 }
 
 FileResult<std::unique_ptr<RecordFile>> PosixFileSystem::OpenRecordFile(const std::string& path,
@@ -306,19 +242,11 @@ FileResult<std::unique_ptr<RecordFile>> PosixFileSystem::OpenRecordFile(const st
   const FileResult<std::string> host = HostPath(path);
   if (!host.ok()) return {nullptr, host.error};
   const std::string name = MatchCase(host.value);
-  bool readOnly = false;
-  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    // Writing is refused: an existing file can still be read.
-    const int refused = errno;
-    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    readOnly = fd >= 0;
-    if (fd < 0) errno = refused;
-  }
-  if (fd < 0) return {nullptr, ErrorOf(errno, name)};
-  auto file = std::make_unique<PosixRecordFile>(fd, readOnly);
+  const OpenedFile opened = OpenRecordFileAt(name);
+  if (opened.fd < 0) return {nullptr, ErrorOf(opened.error, name)};
+  auto file = std::make_unique<PosixRecordFile>(opened.fd, opened.readOnly);
   if (lock != LockMode::kNone) {
-    if (FileError error = TakeLock(fd, lock, lockWaitSeconds); error != FileError::kNone) {
+    if (FileError error = TakeLock(opened.fd, lock, lockWaitSeconds); error != FileError::kNone) {
       return {nullptr, error};
     }
   }

@@ -22,13 +22,17 @@ class PosixFileSystem : public platform::FileSystem {
   std::string CurrentDirectory() override;
   FileResult<std::vector<std::string>> ReadTextLines(const std::string& path) override;
 
-  // Writes `bytes` to a temporary file beside the old one, pushes it to the
-  // medium and renames it over the old name, which keeps its mode. A failure
-  // leaves the old file as it was and no temporary file behind.
+  // Writes `bytes` to a temporary file beside the old one (beside the file a
+  // trusted link leads to), pushes it to the medium and renames it over the
+  // old name; the file keeps its owner, group and mode, without set-ID bits.
+  // A failure leaves the old file as it was and no temporary file behind. In
+  // a directory that takes no new file, a writable file is written in place.
+  // See ReplaceWholeFile.
   FileError ReplaceFile(const std::string& path, std::string_view bytes) override;
 
   // Opens (creating, empty, when missing) a record file for reading and
-  // writing, or for reading alone when writing is refused and the file exists.
+  // writing, or for reading alone when writing is refused and the file exists;
+  // a new file is pushed to the medium with its directory entry.
   // A shared or exclusive lock over the whole file belongs to the open file
   // itself, not to the process, so closing another descriptor of the same
   // file does not drop it; it goes when the record file is destroyed.

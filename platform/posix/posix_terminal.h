@@ -33,6 +33,8 @@ class PosixDisplay : public Display {
   // Leaves the last picture on the terminal with plain colours and the cursor
   // at the grid's cursor. Rendering stops.
   void Finish();
+  // Started on a terminal that has not gone away.
+  bool Shown() const override { return active_; }
 
  private:
   bool Resized();
@@ -60,6 +62,12 @@ class PosixKeyboard : public Keyboard {
   std::string ReadKey() override;
   // Puts the terminal's modes back; no more keys are read.
   void Stop();
+  bool Live() const override { return termKey_ != nullptr && !closed_; }
+  // The terminal it was started on has gone: its pane or window was closed,
+  // with or without a SIGHUP.
+  bool Gone() const { return closed_; }
+  // The waiter saw the terminal hang up.
+  void HungUp() { closed_ = termKey_ != nullptr; }
 
   // For the waiter: the descriptor to sleep on (-1 when none), whether a whole
   // key is decoded and waiting now (the terminal is not read for it: the

@@ -27,21 +27,30 @@ int TimeoutMilliseconds(double seconds) {
 void PosixWaiter::WaitForInput(double seconds) {
   // What the door has sent goes out before it sleeps.
   registry_.SendQueuedOutput();
-  if (keyboard_.KeyWaiting()) return;
+  // A key to take, or a terminal that has gone: nothing to wait for.
+  if (keyboard_.KeyWaiting() || keyboard_.Gone()) return;
   std::vector<pollfd> entries;
   for (int fd : registry_.Descriptors()) entries.push_back({fd, POLLIN, 0});
-  if (keyboard_.Descriptor() >= 0) entries.push_back({keyboard_.Descriptor(), POLLIN, 0});
+  const int keys = keyboard_.Descriptor();
+  if (keys >= 0) entries.push_back({keys, POLLIN, 0});
   const double limit = std::min(seconds, keyboard_.SecondsUntilKeyDue());
   // A hang-up or an error counts as something that happened, like input: the
-  // caller's loop finds out what it was.
+  // caller's loop finds out what it was. The sysop's terminal hung up is the
+  // end of the program, as a SIGHUP would be, which a shell that ignores HUP
+  // never sends.
   if (poll(entries.data(), entries.size(), TimeoutMilliseconds(limit)) < 0) {
     for (pollfd& entry : entries) entry.revents = 0;
   }
   registry_.RecordWait(entries);
-  if (keyboard_.Descriptor() >= 0) keyboard_.AfterWait(entries.back().revents);
+  if (keys >= 0) {
+    keyboard_.AfterWait(entries.back().revents);
+    if (entries.back().revents & (POLLHUP | POLLERR | POLLNVAL)) keyboard_.HungUp();
+  }
   if (registry_.LastEvents(SignalPipe()) & POLLIN) DrainSignalPipe();
 }
 
-bool PosixWaiter::StopRequested() { return StopSignalled() || HangUpSignalled(); }
+bool PosixWaiter::StopRequested() {
+  return StopSignalled() || HangUpSignalled() || keyboard_.Gone();
+}
 
 }  // namespace platform::posix

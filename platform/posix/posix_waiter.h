@@ -18,7 +18,8 @@ class PosixWaiter : public Waiter {
   // up, a signal arrives, a lone Esc becomes a key, or `seconds` pass. Returns
   // at once when a key is already decoded.
   void WaitForInput(double seconds) override;
-  // SIGTERM or SIGINT; and SIGHUP, since the terminal or the line is gone.
+  // SIGTERM or SIGINT; and SIGHUP, or the sysop's terminal found hung up or
+  // unreadable, since the terminal or the line is gone.
   bool StopRequested() override;
 
  private:

@@ -25,6 +25,8 @@ class WindowsDisplay : public Display {
   // Writes the rows that changed since the last render, then places the
   // cursor. The first render clears the console's window.
   void Render(const Screen& screen) override;
+  // True while the grid is drawn into a console.
+  bool Shown() const override { return active_; }
   // Leaves the last picture with the console's own colours back and the
   // cursor at the grid's cursor (below the picture when that is the last
   // row). Drawing stops.
@@ -51,6 +53,8 @@ class WindowsKeyboard : public Keyboard {
   // Ctrl-C and Ctrl-Break still reach the control handler.
   void Start() override;
   std::string ReadKey() override;
+  // True while keys are read from a console.
+  bool Live() const override { return started_; }
   // Puts the console's input mode back; no more keys are read.
   void Stop();
 

@@ -160,8 +160,8 @@ class WindowsRecordFile : public RecordFile {
   // Closing the handle releases its lock too.
   ~WindowsRecordFile() override = default;
 
-  HANDLE file() const { return file_.get(); }
-  HANDLE event() const { return event_.get(); }
+  // The lock is held from now until Unlock or the close.
+  void Locked() { locked_ = true; }
 
   FileResult<std::string> Read(std::uint64_t offset, std::size_t length) override {
     if (length > kLargestTransfer || offset > std::numeric_limits<std::uint64_t>::max() - length) {
@@ -201,6 +201,15 @@ class WindowsRecordFile : public RecordFile {
     return LastError();
   }
 
+  // Gives the lock up at once, so that the next node need not wait for this
+  // one's flush.
+  void Unlock() override {
+    if (!locked_) return;
+    OVERLAPPED whole = At(0, event_.get());
+    UnlockFileEx(file_.get(), 0, MAXDWORD, MAXDWORD, &whole);
+    locked_ = false;
+  }
+
   FileResult<std::uint64_t> Size() override {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file_.get(), &size)) return {0, LastError()};
@@ -211,6 +220,7 @@ class WindowsRecordFile : public RecordFile {
   Handle file_;
   Handle event_;  // signals the end of each overlapped transfer and lock
   bool readOnly_;
+  bool locked_ = false;
 };
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -326,6 +336,7 @@ FileResult<std::unique_ptr<RecordFile>> WindowsFileSystem::OpenRecordFile(const 
     if (FileError error = TakeLock(file, event, lock, lockWaitSeconds); error != FileError::kNone) {
       return {nullptr, error};
     }
+    record->Locked();
   }
   return {std::move(record)};
 }

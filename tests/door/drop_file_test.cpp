@@ -91,6 +91,24 @@ TEST(ReadCallerInfo, EachFailedStepEndsWithItsStageMessage) {
   }
 }
 
+// The location comes from the link file as it is; an escape sequence or a
+// bell in it must not act on the sysop's terminal or the BBS's log.
+TEST(ReadCallerInfo, ControlBytesInAStageMessageShowAsQuestionMarks) {
+  const std::string location = "\x1b]0;owned\x07\x1b[2J\x7f\x82.SYS";
+  for (bool remote : {false, true}) {
+    SCOPED_TRACE(remote ? "remote: the screen is dark" : "local");
+    DoorFixture f;
+    f.fake.files.files["LINKTO.BBS"] = Lines(DoorSysLinkLines(location, remote ? "1" : "0"));
+    f.fake.files.files[location] = Lines(DoorSys(remote ? "COM1:" : "COM0:", "Ann", "x"));
+    f.fake.files.files[location].resize(10);
+    EXPECT_EQ(Read(f), 0);
+    const std::string shown = "ErrPars ?]0;owned??[2J?\x82.SYS.";
+    ASSERT_EQ(f.fake.process.reported.size(), 1u);
+    EXPECT_EQ(f.fake.process.reported[0], shown);
+    EXPECT_EQ(f.fake.console.RowText(1).substr(0, shown.size()), shown);
+  }
+}
+
 TEST(ReadCallerInfo, TakesTheDetailsThroughTheFieldMaps) {
   DoorFixture f;
   f.fake.files.files["DOOR.SYS"] = Lines(DoorSys("COM0:", "  Mary Ann\x1b[2J Smith\x07 ", "45"));

@@ -49,7 +49,7 @@ TEST(ApplyDropFileDefaults, KeysInTheirOrderLaterMatchesWin) {
 TEST(NodeEditor, LocationWithoutADirectoryIsAllPath) {
   EditorFixture f;
   std::vector<std::string> link = kNodeZeroLink;
-  link[0] = "  CALLINFO.BBS extra words";
+  link[0] = "  CALLINFO.BBS  ";
   link[1] = "11 11 11";
   f.File("LINKTO.BBS") = Lines(link);
   f.Type("");
@@ -62,6 +62,59 @@ TEST(NodeEditor, LocationWithoutADirectoryIsAllPath) {
   // No name, so no defaults: the maps are saved as loaded.
   link[0] = "CALLINFO.BBS";
   EXPECT_EQ(f.File("LINKTO.5"), Lines(link));
+}
+
+// The location is taken whole: a directory with blanks in it is shown and
+// saved as it was, never cut at its first blank.
+TEST(NodeEditor, ALocationWithBlanksSurvivesALoadAndASave) {
+  EditorFixture f;
+  std::vector<std::string> link = kNodeZeroLink;
+  link[0] = "/srv/my bbs/node 1/DOOR.SYS  ";
+  f.File("LINKTO.BBS") = Lines(link);
+  f.Type("");
+  f.Type("S");
+  f.Type("5");
+  f.Type("Q");
+  ASSERT_EQ(f.Edit(), kReturned);
+  EXPECT_EQ(f.From(5, 24), "DOOR.SYS");
+  EXPECT_EQ(f.From(7, 5), "/srv/my bbs/node 1/");
+  link[0] = "/srv/my bbs/node 1/DOOR.SYS";
+  for (std::size_t i = 0; i < 5; ++i) link[1 + i] = std::string(kDropFileFormats[3].fieldMaps[i]);
+  EXPECT_EQ(f.File("LINKTO.5"), Lines(link));
+}
+
+// A value as long as its row, or the 80 zero bytes of a record never
+// written, is cut where the row ends: every option keeps its row and its
+// edit cursor. What is saved is the whole value.
+TEST(NodeEditor, LongValuesAreCutToTheirRowsAndSavedWhole) {
+  for (const std::string& directory :
+       {std::string(76, 'd'), std::string(80, '\0'), std::string(80, 'd')}) {
+    SCOPED_TRACE(directory.substr(0, 1) + " x " + std::to_string(directory.size()));
+    EditorFixture f;
+    std::vector<std::string> link = kNodeZeroLink;
+    const std::string path = "C:\\" + std::string(80, 'p') + "\\";
+    link[0] = path + "CALLINFO.BBS";
+    link[7] = std::string(40, '5');
+    f.File("LINKTO.BBS") = Lines(link);
+    f.File("SETUP.CFG") = directory.front() == '\0' ? std::string() : Record(directory);
+    f.Type("");
+    f.Type("S");
+    f.Type("7");
+    f.Type("Q");
+    ASSERT_EQ(f.Edit(), kReturned);
+    EXPECT_EQ(f.Row(3).substr(0, 4), " 1) ");
+    EXPECT_EQ(f.From(4, 5), TrimTrailingBlanks(directory.substr(0, 75)));
+    EXPECT_EQ(f.Row(5).substr(0, 4), " 2) ");
+    EXPECT_EQ(f.Row(6).substr(0, 4), " 3) ");
+    EXPECT_EQ(f.From(7, 5), path.substr(0, 75));
+    EXPECT_EQ(f.Row(8).substr(0, 4), " 4) ");
+    EXPECT_EQ(f.From(10, 48), std::string(32, '5'));
+    EXPECT_EQ(f.Row(13).substr(0, 3), "9) ");
+    EXPECT_EQ(f.From(14, 1), "");
+    EXPECT_EQ(f.File("LINKTO.7"), Lines(link));
+    EXPECT_EQ(f.File("SETUP.7").substr(0, 80),
+              directory.front() == '\0' ? directory : Record(directory));
+  }
 }
 
 TEST(NodeEditor, ValuesWithCommasAndQuotesStayOnTheirLines) {

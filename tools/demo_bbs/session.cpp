@@ -84,7 +84,7 @@ void Session::Watch(std::vector<pollfd>& fds) {
   socketSlot_ = masterSlot_ = -1;
   if (socket_ >= 0) {
     short events = toCaller_.empty() ? 0 : POLLOUT;
-    if (phase_ != Phase::kInDoor || toDoor_.size() < kMaxPending) events |= POLLIN;
+    if (WantsCallerInput()) events |= POLLIN;
     socketSlot_ = static_cast<int>(fds.size());
     fds.push_back({socket_, events, 0});
   }
@@ -94,6 +94,15 @@ void Session::Watch(std::vector<pollfd>& fds) {
     masterSlot_ = static_cast<int>(fds.size());
     fds.push_back({master_, events, 0});
   }
+}
+
+// Every read of the caller may queue output (echo, telnet answers) and keys
+// for the door, so a caller is read only while both queues have room: one who
+// sends and never reads costs a fixed amount, and the kernel holds back the
+// rest. While closing, what is read is dropped.
+bool Session::WantsCallerInput() const {
+  if (phase_ == Phase::kClosing) return true;
+  return toCaller_.size() < kMaxPending && toDoor_.size() < kMaxPending;
 }
 
 void Session::Handle(const std::vector<pollfd>& fds, Moment now) {
@@ -132,6 +141,8 @@ void Session::ReadCaller(Moment now) {
 }
 
 void Session::TakeNameKeys(const std::string& keys, Moment now) {
+  // Only typed keys restart the limit: telnet commands alone do not.
+  if (keys.empty()) return;
   const NamePrompt::Step step = prompt_.Feed(keys);
   toCaller_ += step.echo;
   deadline_ = now + kNameWait;

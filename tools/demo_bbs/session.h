@@ -59,6 +59,7 @@ class Session {
  private:
   enum class Phase { kNamePrompt, kInDoor, kClosing, kClosed };
 
+  bool WantsCallerInput() const;
   void ReadCaller(Moment now);
   void TakeNameKeys(const std::string& keys, Moment now);
   Failure WriteVisitFiles();

@@ -27,6 +27,7 @@ class BbsProcess {
   BbsProcess& operator=(const BbsProcess&) = delete;
 
   int Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
   const std::string& Dir() const { return dir_; }
   // Reads the log until a line holds `text`; false at the deadline.
   bool WaitForLog(std::string_view text);

@@ -186,9 +186,10 @@ TEST_F(LinkFileCreation, TheBackslashIsOfferedForAPathWithoutOne) {
       Type("x");
       Press("Space");
       Type(c.answer);
-      // The help line follows the question on its row, with nothing between.
-      ASSERT_TRUE(
-          Await(kBackslashQuestion + modemHelp.substr(0, 80 - kBackslashQuestion.size()), &shown));
+      // The question has no line end, but the help line starts a row of its
+      // own rather than run on from it and wrap in the middle of a word.
+      ASSERT_TRUE(Await(modemHelp, &shown));
+      EXPECT_EQ(shown.FindRow(modemHelp), shown.FindRow(kBackslashQuestion) + 1) << shown.Dump();
     } else {
       ASSERT_TRUE(Await(modemHelp, &shown));
       EXPECT_EQ(shown.FindRow("Add it now?"), 0) << shown.Dump();

@@ -65,5 +65,46 @@ TEST_F(RoundTrip, TheDoorVisitsOnTheFilesTheUtilityWrote) {
   EXPECT_EQ(e2e::RecordOf(wall, 16), e2e::Record(e2e::EntryText("set up by hand")));
 }
 
+// Directories with a letter beyond ASCII, typed at the questions: the utility
+// stores them in CP437 (é is 82h), the host names them in UTF-8, and the door
+// finds them all the same.
+TEST_F(RoundTrip, DirectoriesTypedWithAccentsAreFoundByTheDoor) {
+  const std::string cafe = dir_.path() + "/Caf\xC3\xA9";
+  dir_.MakeDirectory("Caf\xC3\xA9");
+  dir_.Write("Caf\xC3\xA9/door.sys", e2e::DropFileBytes(e2e::DropFormat::DoorSys, {}));
+  Start();
+  ASSERT_TRUE(AwaitMainMenu());
+  Type("b");
+  ASSERT_TRUE(Await("LINKTO.BBS Creation Menu"));
+  Type("d");
+  ASSERT_TRUE(AwaitQuestion(19, "Path to Drop File DOOR.SYS [C:\\NATTER\\]:"));
+  Type(cafe + "/");
+  Press("Enter");
+  ASSERT_TRUE(Await("Your Modem SETUP? [N81]:"));
+  Enters(6);
+  ASSERT_TRUE(Await("Press <enter> to continue"));
+  Press("Enter");
+  ASSERT_TRUE(AwaitMainMenu());
+  Type("a");
+  ASSERT_TRUE(Await("SETUP.CFG Creation Menu"));
+  Press("Enter");
+  ASSERT_TRUE(Await("Path to Natterboard directory [C:\\NATTER\\]:"));
+  Type(cafe + "/");
+  Press("Enter");
+  ASSERT_TRUE(AwaitMainMenu());
+  Press("Escape");
+  ASSERT_TRUE(Exits(0));
+  const std::string stored = dir_.path() + "/Caf\x82/";
+  ASSERT_EQ(dir_.Read("SETUP.CFG"), e2e::Record(stored));
+  ASSERT_EQ(dir_.Read("LINKTO.BBS").substr(0, stored.size() + 8), stored + "DOOR.SYS");
+
+  StartDoor({"N0"});
+  ASSERT_TRUE(Await(e2e::PromptRow("60:30")));
+  Type("q");
+  ASSERT_TRUE(Exits(0));
+  EXPECT_TRUE(dir_.Exists("Caf\xC3\xA9/CONVERS.TXT"));
+  EXPECT_FALSE(dir_.Exists("Caf\x82"));
+}
+
 }  // namespace
 }  // namespace setup_e2e

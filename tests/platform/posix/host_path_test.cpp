@@ -74,6 +74,31 @@ TEST(MatchCase, FindsTheOneEntryThatDiffersInCaseOnly) {
   }
 }
 
+// The setup utility stores what the sysop types in CP437 (é is 82h); the
+// host names the directory in UTF-8. Both spellings reach it, in any case.
+TEST(MatchCase, ACp437NameFindsItsUtf8Entry) {
+  tests::TempDirectory dir;
+  std::filesystem::create_directory(dir / "Caf\xC3\xA9");
+  tests::WriteBytes(dir / "Caf\xC3\xA9/r\xC3\xA9sum\xC3\xA9.txt", "x");
+  std::filesystem::create_directory(dir / "old\x82");  // a name in CP437 bytes
+  struct Case {
+    std::string asked;
+    std::string found;
+  };
+  const Case cases[] = {
+      {dir / "Caf\x82/CONVERS.TXT", dir / "Caf\xC3\xA9/CONVERS.TXT"},
+      {dir / "CAF\x82/R\x82SUM\x82.TXT", dir / "Caf\xC3\xA9/r\xC3\xA9sum\xC3\xA9.txt"},
+      {dir / "Caf\xC3\xA9/CONVERS.TXT", dir / "Caf\xC3\xA9/CONVERS.TXT"},
+      {dir / "CAF\xC3\xA9/CONVERS.TXT", dir / "Caf\xC3\xA9/CONVERS.TXT"},
+      {dir / "OLD\x82/CONVERS.TXT", dir / "old\x82/CONVERS.TXT"},
+      {dir / "Caf\x8A/CONVERS.TXT", dir / "Caf\x8A/CONVERS.TXT"},  // è is another name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    EXPECT_EQ(MatchCase(c.asked), c.found);
+  }
+}
+
 TEST(MatchCase, TwoCandidatesMatchNeither) {
   tests::TempDirectory dir;
   tests::WriteBytes(dir / "door.sys", "lower");

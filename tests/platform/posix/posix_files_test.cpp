@@ -203,10 +203,11 @@ TEST(PosixReplaceFile, AFailedRenameLeavesNoTemporaryFile) {
   EXPECT_EQ(tests::ReadBytes(dir / "LINKTO.BBS/inside"), "kept");
 }
 
-TEST(PosixReplaceFile, AReadOnlyDirectoryLeavesTheOldFile) {
+TEST(PosixReplaceFile, AReadOnlyDirectoryAndFileLeaveTheOldFile) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   tests::TempDirectory dir;
   tests::WriteBytes(dir / "LINKTO.BBS", "old\r\n");
+  fs::permissions(dir / "LINKTO.BBS", fs::perms::owner_read);
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
   PosixFileSystem files;
   EXPECT_EQ(files.ReplaceFile(dir / "LINKTO.BBS", "new\r\n"), FileError::kAccessDenied);

@@ -30,6 +30,7 @@ TEST(PosixDisplay, ShowsNothingWhenNotATerminal) {
     console.StartDisplay();
     console.Print("hello");
     console.Present();
+    EXPECT_FALSE(console.Shown());
   }
   char byte;
   EXPECT_EQ(read(ends[0], &byte, 1), -1);  // nothing was ever written
@@ -188,6 +189,19 @@ TEST_F(PosixKeyboardTest, AGoneTerminalIsNoLongerWatched) {
   EXPECT_EQ(keyboard.Descriptor(), -1);  // a hung-up terminal would wake every poll
 }
 
+// A pane closed under a shell that ignores HUP sends no SIGHUP: the terminal
+// hung up is the stop by itself, seen by the waiter's first wake.
+TEST_F(PosixKeyboardTest, AGoneTerminalAsksForAStopWithoutASignal) {
+  EXPECT_TRUE(keyboard.Live());
+  EXPECT_FALSE(waiter.StopRequested());
+  pty.CloseMaster();
+  const double start = clock.Monotonic();
+  waiter.WaitForInput(10);
+  EXPECT_LT(clock.Monotonic() - start, 5);
+  EXPECT_TRUE(waiter.StopRequested());
+  EXPECT_FALSE(keyboard.Live());
+}
+
 TEST(PosixKeyboard, SilentWhenNotATerminal) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
@@ -198,6 +212,7 @@ TEST(PosixKeyboard, SilentWhenNotATerminal) {
     ASSERT_EQ(write(ends[1], "a", 1), 1);
     EXPECT_EQ(keyboard.ReadKey(), "");
     EXPECT_EQ(keyboard.Descriptor(), -1);
+    EXPECT_FALSE(keyboard.Live());
   }
   close(ends[0]);
   close(ends[1]);

@@ -159,6 +159,17 @@ TEST_F(WindowsFilesTest, AWaitingLockIsTakenWhenTheHolderLetsGo) {
             FileError::kFileBusy);
 }
 
+TEST_F(WindowsFilesTest, UnlockingLetsTheNextOpenerInBeforeTheClose) {
+  auto holder = files.OpenRecordFile(dir / "WALL.DAT", LockMode::kExclusive, 0);
+  ASSERT_TRUE(holder.ok());
+  ASSERT_EQ(holder.value->Write(0, std::string(80, 'u')), FileError::kNone);
+  holder.value->Unlock();
+  auto next = files.OpenRecordFile(dir / "WALL.DAT", LockMode::kExclusive, 0);
+  ASSERT_TRUE(next.ok());
+  EXPECT_EQ(holder.value->Flush(), FileError::kNone);
+  EXPECT_EQ(next.value->Read(0, 80).value, std::string(80, 'u'));
+}
+
 TEST_F(WindowsFilesTest, TheLockHolderReadsAndWritesThroughItsLock) {
   auto holder = files.OpenRecordFile(dir / "WALL.DAT", LockMode::kExclusive, 0);
   ASSERT_TRUE(holder.ok());

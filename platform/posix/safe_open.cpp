@@ -1,0 +1,119 @@
+#include "platform/posix/safe_open.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform::posix {
+namespace {
+
+// Every open of ours: no wait for a FIFO's other end or a line's carrier, no
+// controlling terminal, nothing left open in a program started later.
+constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// The errno for a file of this type that is not a regular file; 0 for one.
+int NotRegular(mode_t mode) {
+  if (S_ISREG(mode)) return 0;
+  return S_ISDIR(mode) ? EISDIR : EACCES;
+}
+
+// Keeps `opened` only when its descriptor is a regular file.
+OpenedFile KeepRegular(OpenedFile opened) {
+  struct stat status {};
+  if (opened.fd < 0) return opened;
+  const int error = fstat(opened.fd, &status) != 0 ? errno : NotRegular(status.st_mode);
+  if (error == 0) return opened;
+  close(opened.fd);
+  return {-1, error};
+}
+
+// Opens read-write, or read-only when writing is refused.
+OpenedFile OpenForUpdate(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), O_RDWR | flags);
+  if (fd >= 0) return {fd};
+  const int refused = errno;
+  if (refused != EACCES && refused != EROFS) return {-1, refused};
+  const int readFd = open(path.c_str(), O_RDONLY | flags);
+  if (readFd >= 0) return {readFd, 0, true};
+  return {-1, errno == ENOENT ? ENOENT : refused};
+}
+
+// Pushes a new file and the directory entry that names it to the medium.
+void SyncNewFile(int fd, const std::string& path) {
+  fsync(fd);
+  const int directory = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return;
+  fsync(directory);
+  close(directory);
+}
+
+}  // namespace
+
+bool LinkMayBeFollowed(const std::string& path, uid_t owner) {
+  if (owner == 0) return true;
+  struct stat directory {};
+  return stat(DirectoryOf(path).c_str(), &directory) == 0 && directory.st_uid == owner;
+}
+
+std::string DirectoryOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+OpenedFile OpenTextFile(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return {-1, errno};
+  if (const int error = NotRegular(status.st_mode)) return {-1, error};
+  const int fd = open(path.c_str(), O_RDONLY | kOpenFlags);
+  if (fd < 0) return {-1, errno};
+  return KeepRegular({fd});
+}
+
+std::string ReadBounded(int fd, int& error) {
+  std::string text(kTextFileLimit + 1, '\0');
+  std::size_t done = 0;
+  error = 0;
+  while (done < text.size()) {
+    const ssize_t got = read(fd, text.data() + done, text.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno == EAGAIN ? EACCES : errno;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  if (error == 0 && done > kTextFileLimit) error = EFBIG;
+  text.resize(error == 0 ? done : 0);
+  return text;
+}
+
+OpenedFile OpenRecordFileAt(const std::string& path) {
+  // A name that another process makes or removes between our looks is looked
+  // at again; a few turns settle any honest race.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    // An existing file that is not a link.
+    OpenedFile opened = OpenForUpdate(path, O_NOFOLLOW | kOpenFlags);
+    if (opened.fd >= 0) return opened;
+    if (opened.error == ELOOP) {
+      // A link: followed only when its owner is trusted, never to create.
+      struct stat link {};
+      if (lstat(path.c_str(), &link) != 0) continue;
+      if (!S_ISLNK(link.st_mode)) continue;
+      if (!LinkMayBeFollowed(path, link.st_uid)) return {-1, EACCES};
+      return OpenForUpdate(path, kOpenFlags);
+    }
+    if (opened.error != ENOENT) return opened;
+    // A missing file is made here, and only here: O_EXCL fails on any name
+    // that appeared meanwhile, a link included, rather than follow it.
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
+    if (fd >= 0) {
+      SyncNewFile(fd, path);
+      return {fd, 0, false, true};
+    }
+    if (errno != EEXIST) return {-1, errno};
+  }
+  return {-1, EAGAIN};
+}
+
+}  // namespace platform::posix
