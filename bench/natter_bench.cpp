@@ -68,17 +68,17 @@ int main(int argc, char** argv) {
   // A caller that hangs up on the harness must not end it.
   signal(SIGPIPE, SIG_IGN);
 
-  // 1. Memory first, while this harness is small: a forked child's ru_maxrss
+  // Memory first, while this harness is small: a forked child's ru_maxrss
   // counts the parent's pages it was forked with.
   const auto wanted = [&](const char* group) { return only.empty() || only == group; };
   if (wanted("memory")) bench::RunMemoryFigures(sizes.memoryRuns);
-  // 2. Start-up and key latency, alone on the machine.
+  // Then start-up and key latency, with nothing else of the harness running.
   if (wanted("start")) bench::RunVisitStartFigures(sizes.startRuns);
   if (wanted("echo")) bench::RunEchoFigures(sizes.keys);
   if (wanted("echo")) bench::RunSlowLineFigure(sizes.slowLineSeconds);
-  // 3. The waiting programs, all at once: they sleep.
+  // Then the waiting programs, all at once: they sleep.
   if (wanted("idle")) bench::RunIdleFigures(sizes.idleSeconds, sizes.idleRuns);
-  // 4. Every node posting at the same moment.
+  // Last, every node posting at the same moment.
   if (wanted("load")) bench::RunWallLoadFigures(sizes.nodes, sizes.loadRuns);
   if (wanted("scale")) bench::RunWallScaleFigure(sizes.scaleDoors);
   return 0;

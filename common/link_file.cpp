@@ -29,8 +29,8 @@ bool TakeSetting(const Text& line, std::int16_t& setting) {
   return true;
 }
 
-// The door's second step: the twelve lines, the switches of lines 12, 11 and
-// 9, and the five field maps.
+// The twelve lines, the switches of lines 12, 11 and 9, and the five field
+// maps; false when the file is short or a value lies out of range.
 bool TakeLinesAndMaps(const std::vector<Text>& fileLines, LinkFileReading& reading) {
   if (fileLines.size() < static_cast<std::size_t>(kLinkFileLines)) return false;
   std::copy_n(fileLines.begin(), kLinkFileLines, reading.lines.begin());
@@ -46,7 +46,7 @@ bool TakeLinesAndMaps(const std::vector<Text>& fileLines, LinkFileReading& readi
   return true;
 }
 
-// The door's third step: parity, data bits and stop bits from line 7 (read in
+// The modem setup: parity, data bits and stop bits from line 7 (read in
 // upper case, a missing character counting as none), the IRQ from line 8.
 bool TakeModemSetup(LinkFileReading& reading) {
   const Text modem = UpperCase(Line(reading.lines, 7));
@@ -85,15 +85,15 @@ LinkFileReading ReadLinkFile(platform::FileSystem& files, int node) {
 
 LinkFileReading ReadLinkFile(platform::FileSystem& files, const Text& fileName) {
   LinkFileReading reading;
-  // 1. Open the link file.
+  // The link file must open.
   const platform::FileResult<std::vector<Text>> fileLines = files.ReadTextLines(fileName);
   if (!fileLines.ok()) {
     reading.openError = fileLines.error;
     return Failed(std::move(reading), kStageOpen);
   }
-  // 2. Read its twelve lines, convert lines 12, 11 and 9, split lines 2 to 6.
+  // Its twelve lines, the switches of lines 12, 11 and 9, the maps of lines 2 to 6.
   if (!TakeLinesAndMaps(fileLines.value, reading)) return Failed(std::move(reading), kStageLines);
-  // 3. Take the modem setup from line 7 and the IRQ from line 8.
+  // The modem setup from line 7 and the IRQ from line 8.
   if (!TakeModemSetup(reading)) return Failed(std::move(reading), kStageModem);
   return reading;
 }

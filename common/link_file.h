@@ -20,8 +20,8 @@ struct FieldMap {
   std::int16_t column = 0;
   std::int16_t width = 0;
 };
-// Reads the three two-character groups by the number rule; a missing group is
-// 0. Nothing when a group lies outside the 16-bit range.
+// Reads the three two-character groups by the number rule; a missing group
+// reads as 0. Nothing when a group lies outside the 16-bit range.
 std::optional<FieldMap> SplitFieldMap(std::string_view map);
 
 // The node's serial settings as the door takes them from the link file.

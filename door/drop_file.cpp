@@ -145,7 +145,8 @@ std::int32_t NormaliseSpeed(std::int32_t portSpeed) {
 
 void OpenCallerPort(Door& door) {
   DoorState& s = door.state;
-  // 1. Open the port with the node's settings; port 0 opens nothing.
+  // A caller whose terminal wants UTF-8 gets it from the port. Open the port
+  // with the node's settings; port 0 opens nothing.
   if (door.options.utf8) door.port.SpeakUtf8();
   std::string deviceError;
   door.port.OpenPort(s.comPort, s.portIrq, s.dataBits, s.parity, s.stopBits, s.portSpeed,
@@ -169,7 +170,7 @@ void OpenCallerPort(Door& door) {
     if (!door.host.console.Displayed()) door.host.process.ReportLine(shown);
   }
 
-  // 2. A FOSSIL connection that was asked for must have answered.
+  // A FOSSIL connection that was asked for must have answered.
   if (s.comPort > 0 && s.useFossil == 1 && s.portIrq != kFossilSignature) {
     StopWithMessage(door, " SYSOP: Fossil was not initialized correctly.");
   }
@@ -177,33 +178,35 @@ void OpenCallerPort(Door& door) {
 
 void ReadCallerInfo(Door& door) {
   DoorState& s = door.state;
-  // 1. The link file, with its own stage messages.
+  // The node's link file first, or node 0's for a drop file named on the
+  // command line; a failure ends the door with its own stage message.
   const LinkFileReading link = ReadNodeLinkFile(door);
   TakeLinkSettings(s, link.settings);
   auto maps = link.maps;
   const Text location = door.options.dropFile.value_or(link.lines[0]);
   if (door.options.dropFile) TakeMapsFromName(location, maps);
 
-  // 2. The first opening of the drop file.
+  // Open the drop file, the command line's or the one the link file names;
+  // failing that, ask where it is.
   DropFileReader drop(door, location);
   drop.SetStage("Where's " + drop.location() + " Door file?");
   drop.Open();
-  // 3. One message for all the remaining steps.
+  // Any later failure to read or convert a detail is a parse error of that file.
   drop.SetStage("ErrPars " + drop.location() + ".");
 
-  // 4. Name; a DORINFO file holds the last name on the next line.
+  // The caller's name; a DORINFO file holds the last name on the next line.
   s.callerName = drop.TakeDetail(maps[kNameMap]);
   if (UpperCase(drop.location()).find("DORINFO") != Text::npos) {
     Text lastName;
     drop.ReadLine(lastName);
     s.callerName += " " + TrimBlanks(lastName);
   }
-  // 5. Port.
+  // The COM port. Each detail is counted from the drop file's first line again.
   drop.Open();
   const auto port = ToInteger16(drop.TakeDetail(maps[kPortMap]));
   if (!port) drop.Fail();
   s.comPort = *port;
-  // 6. Minutes, 15 when the map names none; the seconds are always 30.
+  // The minutes left, 15 when the map names none; the seconds are always 30.
   drop.Open();
   const FieldMap& minutes = maps[kMinutesMap];
   if (minutes.line > 0 && minutes.column > 0 && minutes.width > 0) {
@@ -214,21 +217,21 @@ void ReadCallerInfo(Door& door) {
     s.minutesLeft = 15;
   }
   s.secondsLeft = 30;
-  // 7. Speed.
+  // The connection speed.
   drop.Open();
   const auto speed = ToInteger32(drop.TakeDetail(maps[kSpeedMap]));
   if (!speed) drop.Fail();
   s.portSpeed = *speed;
 
-  // 8. A locked port keeps its speed; 9. a FOSSIL wants a standard rate.
+  // A locked port keeps the speed it is set to (0 leaves it); a FOSSIL wants a standard rate.
   if (NumberValue(link.settings.lockedPort) == 1 && s.useFossil == 0) s.portSpeed = 0;
   if (s.useFossil == 1) s.portSpeed = NormaliseSpeed(s.portSpeed);
-  // 10. The name without blanks at either end, and without control bytes: it
+  // The name without blanks at either end, and without control bytes: it
   // goes into the shared wall, and an escape sequence there would act on
   // every later caller's terminal.
   s.callerName = TrimBlanks(PrintableBytes(s.callerName));
-  // 11. The port, on the caller's socket when the drop file names one; 12.
-  // from now on the carrier checks are armed.
+  // A DOOR32.SYS drop file may put the caller on a telnet socket. Then open
+  // the caller's port; only from here on are the carrier checks armed.
   TakeCallerSocket(door, drop);
   OpenCallerPort(door);
   s.remotePort = s.comPort;

@@ -19,10 +19,10 @@ namespace {
       "      so on.  Read the .docs for info on setting this up.",
   };
   platform::Console& console = door.host.console;
-  // 1. Clear the screen, light blue.
+  // A cleared screen, written in light blue.
   console.Clear();
   console.SetColour(9, 0);
-  // 2. The four lines; 3. two empty lines and the end.
+  // The usage on the screen and on standard error, two empty lines, and the end.
   for (std::string_view line : kUsage) {
     console.PrintLine(line);
     door.host.process.ReportLine(line);
@@ -45,13 +45,15 @@ Text JoinArguments(int argc, const char* const* argv) {
 }
 
 std::optional<std::int16_t> NodeFromCommandLine(std::string_view commandLine) {
-  // 1. Leading blanks removed, upper case, two blanks appended.
+  // Without leading blanks, in upper case, and with two blanks appended so that two
+  // characters always follow the N.
   const std::size_t first = commandLine.find_first_not_of(' ');
   Text line = UpperCase(first == std::string_view::npos ? "" : commandLine.substr(first)) + "  ";
-  // 2. The first N.
+  // The node number follows the first N; a line without one gets the usage.
   const std::size_t n = line.find('N');
   if (n == Text::npos) return std::nullopt;
-  // 3. The two characters after it, as a decimal number rounded to a whole one.
+  // The two characters after it, as a decimal number rounded to a whole one;
+  // anything that is not a number is node 0.
   return ToInteger16(std::string_view(line).substr(n + 1, 2)).value_or(0);
 }
 
@@ -75,13 +77,13 @@ void ReadMainConfiguration(Door& door) {
   if (!node) ShowUsage(door);
   s.nodeNumber = *node;
 
-  s.bbsName = "Fernhollow";    // 1.
-  ReadCallerInfo(door);        // 2. link file, drop file, port
-  ReadMainConfiguration(door);  // 3. doorDirectory
+  s.bbsName = "Fernhollow";    // the name on the status line
+  ReadCallerInfo(door);        // link file, drop file, port
+  ReadMainConfiguration(door);  // the door directory, where the wall is kept
   s.logVisit = true;            // from here on the visit is logged
   CheckWallWritable(door);      // before the caller can type a line
-  s.statusLineOn = 1;          // 4.
-  DrawFrame(door);             // 5. both screens cleared, status line
-  RunWall(door);               // 6. the wall, the action, the line
-  EndRun(door);                // 7.
+  s.statusLineOn = 1;          // the frame below draws the status line
+  DrawFrame(door);             // both screens cleared, the status line drawn
+  RunWall(door);               // the wall, the action, the line
+  EndRun(door);                // the port released if the node asks, exit status 0
 }

@@ -40,15 +40,15 @@ void CheckWallWritable(Door& door) {
 }
 
 void ShowWall(Door& door) {
-  // 1. The banner and an empty line.
+  // The banner and an empty line.
   Send(door,
        "                      `1\xB0\xB1\xB2\xDB `%Natterboard `1\xDB\xB2\xB1\xB0\r\n\r\n");
-  // 2.-4. The sixteen records, their first 78 bytes each.
+  // The sixteen records, their first 78 bytes each, one to a line.
   const Text wall = ReadWall(door);
   for (int r = 0; r < kWallRecords; ++r) {
     Send(door, wall.substr(static_cast<std::size_t>(r) * kRecordSize, 78) + "\r\n");
   }
-  // 5. The menu.
+  // The menu of the nine actions and Quit.
   Send(door,
        "`9  (`!1`9)`0Say `9     (`!2`9)`0Add `9     (`!3`9)`0Reply `9     (`!4`9)`0Ask "
        "`9     (`!5`9)`0Laught  \r\n");
@@ -59,20 +59,19 @@ void ShowWall(Door& door) {
 
 Text ChooseAction(Door& door) {
   DoorState& s = door.state;
-  // 1.
   Send(door, "\r\n");
-  // 2. Minutes and seconds, cut to 9 columns.
+  // The time left as minutes:seconds, cut to 9 columns.
   Text seconds = std::to_string(s.secondsLeft);
   if (seconds.size() < 2) seconds = "0" + seconds;
   const Text time =
       TrimTrailingBlanks(FitText(std::to_string(s.minutesLeft) + ":" + seconds, 9));
-  // 3. The prompt.
   Send(door, "`! Minutes Left: `9" + time + " `9 Enter Your Choice: `7");
-  // 4. The sysop may break in while the key is awaited.
+  // The sysop may break in with a chat while the key is awaited.
   s.chatState = 1;
   const Text key = GetKey(door);
   s.chatState = 0;
-  // 5.-7.
+  // End the prompt's line; Enter or no key chooses nothing, any other key is its
+  // first character in upper case.
   Send(door, "\r\n");
   if (key.empty() || key.front() == '\r') return {};
   return UpperCase(key.substr(0, 1));

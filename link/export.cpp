@@ -137,7 +137,7 @@ int ExportEntries(LinkRun& run) {
     if (error != FileError::kNone && failure.empty()) failure = Describe(run.WallPath(), error);
     return error;
   };
-  // 1. An export that an earlier run did not finish is finished first, with
+  // An export that an earlier run did not finish is finished first, with
   // the same packet: a tosser that got it already drops its MSGIDs.
   Pending earlier;
   if (!ReadPending(run, earlier, failure)) return run.Fail(failure);
@@ -149,7 +149,7 @@ int ExportEntries(LinkRun& run) {
     run.host.output.Line("natterlink: delivered the packet " + earlier.name +
                          " of an interrupted export");
   }
-  // 2. Under the wall's lock, which the door holds while it writes the
+  // Under the wall's lock, which the door holds while it writes the
   // journal: the entries into a kept packet, the journal emptied.
   LinkStateReading reading = ReadLinkState(run.host.files, run.Path(kStateName));
   if (!reading.state) return run.Fail(reading.error);
@@ -159,7 +159,7 @@ int ExportEntries(LinkRun& run) {
       FileError::kNone) {
     return run.Fail(failure);
   }
-  // 3. The packet to the tosser.
+  // The packet to the tosser; one that cannot be delivered is kept.
   if (!pending.name.empty() && Deliver(run, pending, failure) != FileError::kNone) {
     return run.Fail(failure + " (the packet is kept for the next export)");
   }

@@ -120,11 +120,11 @@ std::vector<WallEntry> Unapplied(const LinkState& state, std::string_view wall) 
 }  // namespace
 
 int ImportEntries(LinkRun& run) {
-  // 1. Where the last run stopped.
+  // Where the last run stopped.
   const LinkStateReading reading = ReadLinkState(run.host.files, run.Path(kStateName));
   if (!reading.state) return run.Fail(reading.error);
   LinkState state = *reading.state;
-  // 2. The new messages, read under the tosser's lock, which is let go before
+  // The new messages, read under the tosser's lock, which is let go before
   // the wall is touched. Any fault in the base stops the run unchanged.
   Found found;
   {
@@ -141,7 +141,7 @@ int ImportEntries(LinkRun& run) {
     if (!jam) return run.Fail(error + "; nothing imported");
     if (!FindNew(run, *jam, state, found, error)) return run.Fail(error + "; nothing imported");
   }
-  // 3. Under the wall's lock: the entries, with those of an import that
+  // Under the wall's lock: the entries, with those of an import that
   // stopped midway, are first kept in the state with the wall's fingerprints
   // before and after, then written to the wall; then the state lets them go.
   // A stop at any moment neither loses them nor puts them up twice.

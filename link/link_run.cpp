@@ -64,7 +64,7 @@ int ShowStatus(LinkRun& run) {
 }
 
 int RunNatterlink(platform::LinkHost& host, const std::vector<std::string>& arguments) {
-  // 1. The command line: an optional directory and one command.
+  // The command line: an optional directory and one command.
   Text dir;
   Text command;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -92,7 +92,7 @@ int RunNatterlink(platform::LinkHost& host, const std::vector<std::string>& argu
     host.output.ErrorLine(Text(kUsage));
     return kExitUsage;
   }
-  // 2. The configuration, before anything is written.
+  // The configuration, read before anything is written.
   const Text directory = AsDirectory(dir);
   LinkConfigReading reading = ReadLinkConfig(host.files, directory);
   if (!reading.config) {
@@ -101,7 +101,7 @@ int RunNatterlink(platform::LinkHost& host, const std::vector<std::string>& argu
   }
   LinkRun run{host, directory, *reading.config};
   if (command == "status") return ShowStatus(run);
-  // 3. One export or import at a time in this directory.
+  // One export or import at a time in this directory.
   auto runLock = host.files.OpenRecordFile(run.Path(kRunLockName), platform::LockMode::kExclusive,
                                            kRunLockWaitSeconds);
   if (!runLock.ok()) {

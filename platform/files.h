@@ -27,6 +27,11 @@ enum class FileError {
 // One-line description of a failure kind ("Path not found", "Disk full").
 std::string_view Describe(FileError error);
 
+// The lines of a text file's bytes: a line ends at CR LF or at a lone LF, a
+// Ctrl-Z (1Ah) ends the text, and a last line without a line end counts. The
+// line ends are not part of the lines.
+std::vector<std::string> SplitTextLines(std::string_view text);
+
 // A value or the kind of failure that kept it from being made.
 template <typename T>
 struct FileResult {

@@ -44,17 +44,17 @@ bool EndsWithSeparator(const Text& path) {
 
 void DrawLinkFileMenu(Setup& setup) {
   platform::Console& console = setup.host.console;
-  // 1 and 2. A cleared screen; the title on row 3 in the colour in effect.
+  // A cleared screen; the title on row 3 in the colour in effect.
   console.Clear();
   console.PrintLine("");
   console.PrintLine("");
   console.PrintLine(CenterText("Natterboard"));
-  // 3 and 4. The menu's name and how to use it.
+  // The menu's name in yellow and, in brown, how to use it.
   console.SetColour(14, 0);
   console.PrintLine(CenterText("LINKTO.BBS Creation Menu"));
   console.SetColour(6, 0);
   console.PrintLine(CenterText("Use the UP and DOWN arrows to select and press [enter]"));
-  // 5. What the menu does for the sysop.
+  // What the menu does for the sysop, in light blue.
   console.SetColour(9, 0);
   console.PrintLine("");
   console.PrintLine(
@@ -63,7 +63,7 @@ void DrawLinkFileMenu(Setup& setup) {
       CenterText("about the format of the LINKTO.BBS file.  This will be done for you."));
   console.PrintLine("");
   console.PrintLine("");
-  // 6. One item per format, rows 11 to 15.
+  // One item per format, rows 11 to 15.
   for (const DropFileFormat& format : kDropFileFormats) {
     ShowMenuItem(setup, format.label, format.menuText);
   }
@@ -73,7 +73,7 @@ void DrawLinkFileMenu(Setup& setup) {
 
 void LinkFileMenu(Setup& setup) {
   DrawLinkFileMenu(setup);
-  // 7 and 8. Esc returns at once; a format makes its link file.
+  // Esc returns at once; a format makes its link file.
   const int choice = ChooseItem(setup, static_cast<int>(kDropFileFormats.size()), kTopRow);
   if (choice == 0) return;
   CreateLinkFile(setup, kDropFileFormats[static_cast<std::size_t>(choice - 1)]);
@@ -106,23 +106,23 @@ void CreateLinkFile(Setup& setup, const DropFileFormat& format) {
 
 Text AskWithDefault(Setup& setup, std::string_view question, std::string_view defaultAnswer) {
   platform::Console& console = setup.host.console;
-  // 1 to 3. The question, the default in brackets.
+  // The question in cyan, the default in light cyan between brackets.
   console.SetForeground(3);
   console.Print(Text(question) + " [");
   console.SetForeground(11);
   console.Print(defaultAnswer);
   console.SetForeground(3);
   console.Print("]: ");
-  // 4 and 5. The typed line, or the default for an empty one.
+  // The typed line, or the default for an empty one.
   const Text answer = ReadLine(setup);
   return answer.empty() ? Text(defaultAnswer) : answer;
 }
 
 Text AskDirectory(Setup& setup, std::string_view question) {
   platform::Console& console = setup.host.console;
-  // 1. The sysop's directory.
+  // The sysop's directory, the default offered.
   Text answer = AskWithDefault(setup, question, kDefaultDirectory);
-  // 2. Offer the trailing backslash that a directory in front of a file name
+  // Offer the trailing backslash that a directory in front of a file name
   // needs.
   if (!EndsWithSeparator(answer)) {
     console.SetForeground(4);
@@ -133,7 +133,6 @@ Text AskDirectory(Setup& setup, std::string_view question) {
     console.Print("(Y/N)");
     if (ReadYesNo(setup) == 'Y') answer += '\\';
   }
-  // 3.
   return answer;
 }
 

@@ -3,10 +3,10 @@
 #include "setup/main_menu.h"
 
 int main() {
-  // 1. The real host, its console using all 25 rows.
+  // The real host, its console using all 25 rows.
   const auto binding = platform::MakeHost({.textArea = 25});
   platform::Host& host = binding->host();
-  // 2. The sysop's screen and keyboard; without a terminal for both, no one
+  // The sysop's screen and keyboard; without a terminal for both, no one
   // could see the menu or answer it. The keyboard is looked at first, so
   // that nothing is drawn for no one.
   host.console.SetTextArea(25);
@@ -16,6 +16,6 @@ int main() {
     host.process.ReportLine("nattersetup needs a terminal");
     host.process.Exit(1);
   }
-  // 3. The menu, until Esc ends the utility.
+  // The menu, until Esc ends the utility.
   RunSetup(host);
 }

@@ -14,22 +14,22 @@ constexpr int kTopRow = 7;
 
 void DrawMainConfigMenu(Setup& setup) {
   platform::Console& console = setup.host.console;
-  // 1 to 3. Light magenta on black, a cleared screen, the title on row 3.
+  // Light magenta on black, a cleared screen, the title on row 3.
   console.SetColour(13, 0);
   console.Clear();
   console.PrintLine("");
   console.PrintLine("");
   console.PrintLine(CenterText("Natterboard"));
-  // 4 and 5. The menu's name and how to use it.
+  // The menu's name in yellow and, in brown, how to use it.
   console.SetColour(14, 0);
   console.PrintLine(CenterText("SETUP.CFG Creation Menu"));
   console.SetColour(6, 0);
   console.PrintLine(CenterText("Use the UP and DOWN arrows to select and press [enter]"));
-  // 6. Rows 6 and 7 empty.
+  // Rows 6 and 7 empty.
   console.SetColour(0, 0);
   console.PrintLine("");
   console.PrintLine("");
-  // 7. The one item, on row 8.
+  // The one item, on row 8.
   ShowMenuItem(setup, "(A)", " Continue with creation of SETUP.CFG");
 }
 
@@ -38,18 +38,18 @@ void DrawMainConfigMenu(Setup& setup) {
 void MainConfigMenu(Setup& setup) {
   platform::Console& console = setup.host.console;
   DrawMainConfigMenu(setup);
-  // 8 and 9. Esc returns writing nothing.
+  // Esc returns writing nothing.
   if (ChooseItem(setup, 1, kTopRow) == 0) return;
-  // 10. Room for the question.
+  // Room for the question.
   console.PrintLine("");
   console.PrintLine("");
   console.PrintLine("");
-  // 11. The door directory.
+  // The door directory, where the door keeps its wall.
   const Text directory = AskDirectory(setup, "Path to Natterboard directory");
-  // 12. Record 1 alone; the file is touched only now that the answer is
+  // Record 1 alone; the file is touched only now that the answer is
   // complete, and its other records stay.
   const platform::FileError error =
       WriteMainRecords(setup.host.files, MainConfigFileName(0), std::vector<Text>{directory});
   if (error != platform::FileError::kNone) StopOnFileError(setup, error);
-  // 13. Back to the menu at once.
+  // Back to the menu at once: no message, no key awaited.
 }

@@ -28,12 +28,12 @@ constexpr std::array<MenuRow, 3> kMenu{{
 
 void DrawMenu(Setup& setup) {
   platform::Console& console = setup.host.console;
-  // 1 and 2. A cleared screen, bright white on black, two empty lines.
+  // A cleared screen, bright white on black, two empty lines.
   console.SetColour(15, 0);
   console.Clear();
   console.PrintLine("");
   console.PrintLine("");
-  // 3 to 6. The titles, centred.
+  // The four titles, centred, each in its colour.
   console.PrintLine(CenterText("Natterboard"));
   console.SetColour(14, 0);
   console.PrintLine(CenterText("Configuration Menu"));
@@ -41,10 +41,9 @@ void DrawMenu(Setup& setup) {
   console.PrintLine(CenterText("Use the UP and DOWN arrows to select and press [enter]"));
   console.SetColour(9, 0);
   console.PrintLine(CenterText("Press [ESC] to exit"));
-  // 7. Two empty lines.
   console.PrintLine("");
   console.PrintLine("");
-  // 8. The items, from row 9.
+  // The items, from row 9.
   for (const MenuRow& row : kMenu) ShowMenuItem(setup, row.label, row.text);
 }
 
@@ -53,7 +52,7 @@ void DrawMenu(Setup& setup) {
 void ConfigurationMenu(Setup& setup) {
   while (true) {
     DrawMenu(setup);
-    // 9 and 10. Esc leaves; an item runs its screen, then the menu is redrawn.
+    // Esc leaves; an item runs its screen, then the menu is redrawn.
     const int choice = ChooseItem(setup, static_cast<int>(kMenu.size()), kTopRow);
     if (choice == 0) return;
     kMenu[static_cast<std::size_t>(choice - 1)].action(setup);
@@ -62,11 +61,10 @@ void ConfigurationMenu(Setup& setup) {
 
 void RunSetup(platform::Host& host) {
   Setup setup(host);
-  // 1. The indent of every menu item.
   setup.state.MenuIndent = Text(kMenuIndentLength, ' ');
-  // 2. The menu, until Esc.
+  // The menu, until Esc.
   ConfigurationMenu(setup);
-  // 3. A cleared screen, and the end.
+  // A cleared screen, and the end.
   host.console.Clear();
   host.console.Present();
   host.process.Exit(0);

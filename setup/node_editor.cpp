@@ -125,13 +125,13 @@ platform::FileError NodeNameError(double value) {
 // The not-found screen, which ends the utility with the screen as drawn.
 [[noreturn]] void NodeFilesMissing(Setup& setup) {
   platform::Console& console = setup.host.console;
-  // 1. What the sysop must create first.
+  // What the sysop must create first.
   console.Clear();
   console.SetForeground(9);
   for (std::string_view line : kNotFoundText) console.PrintLine(line);
   console.PrintLine("");
   console.PrintLine("");
-  // 2. Which node could not be loaded.
+  // Which node could not be loaded.
   console.SetForeground(10);
   console.PrintLine("Setup files for node " + std::to_string(setup.state.currentNode) +
                     " could not be found.");
@@ -150,7 +150,7 @@ Text ShownValue(const Text& value, const Option& option) {
 
 void DrawPage(NodeEditor& editor) {
   platform::Console& console = editor.setup.host.console;
-  // 1. The node number between two rules.
+  // The node number between two rules.
   console.Clear();
   console.SetForeground(14);
   console.Print("------- ");
@@ -159,7 +159,7 @@ void DrawPage(NodeEditor& editor) {
   console.SetForeground(14);
   console.PrintLine("-------");
   console.PrintLine("");
-  // 2. The nine options, rows 3 to 13.
+  // The nine options, rows 3 to 13.
   for (const Option& option : kOptions) {
     console.SetForeground(9);
     console.Print(option.label);
@@ -168,7 +168,7 @@ void DrawPage(NodeEditor& editor) {
     console.PrintLine(ShownValue(HeldText(editor, option), option));
   }
   console.PrintLine("");
-  // 3. The commands.
+  // The commands.
   console.SetCursor(kLegendRow, 1);
   for (const auto& [text, colour] : kLegend) {
     console.SetForeground(colour);
@@ -192,30 +192,31 @@ void SplitDropFileLocation(NodeEditor& editor, const Text& location) {
 bool LoadNode(NodeEditor& editor, double value) {
   Setup& setup = editor.setup;
   platform::FileSystem& files = setup.host.files;
-  // 1. Every failure from here to step 5 goes to the not-found screen.
+  // Until the page is drawn, a bad node name or an unreadable file ends on the
+  // not-found screen.
   setup.state.currentNode = static_cast<std::int16_t>(RoundHalfEven(value));
   setup.host.console.Clear();
   if (NodeNameError(value) != platform::FileError::kNone) NodeFilesMissing(setup);
-  // 2. The link file's twelve items.
+  // The link file's twelve items.
   const platform::FileResult<LinkFile> link = ReadLinkItems(files, LinkFileName(value));
   if (!link.ok()) NodeFilesMissing(setup);
   for (std::size_t i = 0; i < editor.fieldMaps.size(); ++i) editor.fieldMaps[i] = link.value[1 + i];
   for (std::size_t i = 0; i < setup.state.serialSettings.size(); ++i) {
     setup.state.serialSettings[i] = link.value[6 + i];
   }
-  // 3. The drop file's location, whole: a directory with a blank in it
-  // ("/srv/my bbs/") must come back from a save as it was.
+  // The drop file's location, whole, under two characters returning to the
+  // menu: a directory with a blank in it ("/srv/my bbs/") must come back from
+  // a save as it was.
   const Text& location = link.value[0];
   if (location.size() < 2) return false;
-  // 4. Its path and its name.
+  // Its path and its name.
   SplitDropFileLocation(editor, location);
-  // 5. The main configuration records; a missing file is created, empty.
+  // The main configuration records; a missing file is created, empty.
   platform::FileResult<std::vector<Text>> records =
       ReadMainRecords(files, MainConfigFileName(value), kMainRecords);
   if (!records.ok()) NodeFilesMissing(setup);
   editor.mainRecords = std::move(records.value);
   editor.mainRecords.resize(kMainRecords);
-  // 6. The page.
   DrawPage(editor);
   return true;
 }
@@ -274,22 +275,22 @@ void StopOnFailure(Setup& setup, platform::FileError error) {
 bool SaveNode(NodeEditor& editor) {
   Setup& setup = editor.setup;
   platform::Console& console = setup.host.console;
-  // 1. Which node.
+  // Ask which node to save as.
   console.SetCursor(kPromptRow, 1);
   console.SetForeground(13);
   console.Print("Save this information as which Node? (0-99) <enter> alone = cancel: ");
   console.SetForeground(12);
   const Text answer = ReadLine(setup);
-  // 2. An empty, long or out-of-range answer cancels the save.
+  // An empty, long or out-of-range answer cancels the save.
   const double value = NumberValue(answer);
   if (answer.empty() || answer.size() > kLongestNodeAnswer || value < 0 || value > kLastNode) {
     return true;
   }
-  // 3. The node's file names.
+  // A node value with a fraction names no file, and stops the utility.
   StopOnFailure(setup, NodeNameError(value));
-  // 4. The field maps of a drop-file format the name shows.
+  // The field maps of a drop-file format the name shows.
   ApplyDropFileDefaults(editor.fieldMaps, editor.dropFileName);
-  // 5. The link file, replaced whole.
+  // The link file, replaced whole.
   LinkFile lines;
   lines[0] = editor.dropFilePath + editor.dropFileName;
   for (std::size_t i = 0; i < editor.fieldMaps.size(); ++i) lines[1 + i] = editor.fieldMaps[i];
@@ -297,25 +298,25 @@ bool SaveNode(NodeEditor& editor) {
     lines[6 + i] = setup.state.serialSettings[i];
   }
   StopOnFailure(setup, WriteLinkFile(setup.host.files, LinkFileName(value), lines));
-  // 6. Records 1 to 5; records past 5 stay.
+  // Records 1 to 5; records past 5 stay.
   StopOnFailure(setup,
                 WriteMainRecords(setup.host.files, MainConfigFileName(value), editor.mainRecords));
-  // 7. The node just saved, on its page.
+  // The node just saved, on its page.
   return LoadNode(editor, value);
 }
 
 void RunCommands(NodeEditor& editor) {
   while (true) {
-    // 1 and 2. A command of more than three characters is ignored.
+    // A command of more than three characters is ignored.
     const Text command = ReadCommand(editor.setup);
     if (command.size() > kLongestCommand) continue;
-    // 3 and 4. A number 1 to 9 changes that option.
+    // A number 1 to 9 changes that option.
     const double value = NumberValue(command);
     if (value >= 1 && value <= 9) {
       EditOption(editor, value);
       continue;
     }
-    // 5. L loads, S saves; Q and anything else go back to the menu.
+    // L loads, S saves; Q and anything else go back to the menu.
     const Text upper = UpperCase(command);
     const char first = upper.empty() ? '\0' : upper[0];
     if (first == 'L') {
@@ -333,16 +334,16 @@ void RunCommands(NodeEditor& editor) {
 void EditNodeConfiguration(Setup& setup) {
   platform::Console& console = setup.host.console;
   NodeEditor editor{setup, {}, {}, {}, {}};
-  // 1. What the editor is for.
+  // What the editor is for.
   console.Clear();
   console.SetForeground(2);
   for (std::string_view line : kEntryText) console.PrintLine(line);
-  // 2 and 3. Which node; a long or out-of-range answer returns to the menu.
+  // Which node; a long or out-of-range answer returns to the menu.
   console.SetForeground(12);
   console.Print("  View/Edit configuration of which existing Node? (0-99): ");
   const std::optional<double> value = AskNodeValue(setup, kLongestEntryAnswer);
   if (!value) return;
-  // 4. Its files, then its page and the commands.
+  // Its files, then its page and the commands.
   if (!LoadNode(editor, *value)) return;
   RunCommands(editor);
 }

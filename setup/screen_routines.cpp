@@ -124,30 +124,30 @@ int ChooseItem(Setup& setup, int count, int topRow) {
   platform::Console& console = setup.host.console;
   platform::Clock& clock = setup.host.clock;
   const int markerColumn = static_cast<int>(setup.state.MenuIndent.size()) - 1;
-  // 1. Start on item 1 with a yellow marker.
+  // Start on item 1 with a yellow marker.
   int current = 1;
   int colour = 14;
   double lastChange = clock.Monotonic();
   while (true) {
-    // 2. To the marker's place beside the current item.
+    // To the marker's place beside the current item.
     console.SetCursor(topRow + current, markerColumn);
-    // 3. The next colour once a tenth of a second has passed.
+    // The next colour once a tenth of a second has passed.
     if (std::abs(clock.Monotonic() - lastChange) > kColourStep) {
       lastChange = clock.Monotonic();
       colour = NextMarkerColour(colour);
     }
-    // 4. The marker.
+    // The marker, a dollar sign in its colour.
     console.SetForeground(colour);
     console.Print("$");
-    // 5. One key without waiting; of an extended key only its scan code counts.
+    // One key without waiting; of an extended key only its scan code counts.
     const std::string key = setup.host.keyboard.ReadKey();
     const int code = key.empty() ? 0 : static_cast<unsigned char>(key.back());
-    // 6. Enter or a blank takes the current item.
+    // Enter or a blank takes the current item.
     if (code == kEnter || code == kBlank) return current;
-    // 7. A letter takes its item: A is 1, B is 2, and so on.
+    // A letter takes its item: A is 1, B is 2, and so on.
     const int letter = LetterItem(key);
     if (letter >= 1 && letter <= count) return letter;
-    // 8 to 11. The arrows move the marker round; Esc gives 0.
+    // The arrows move the marker round; Esc gives 0.
     if (code == kUp) {
       BlankMarker(console, topRow + current, markerColumn);
       current = current - 1 < 1 ? count : current - 1;
@@ -157,19 +157,19 @@ int ChooseItem(Setup& setup, int count, int topRow) {
     } else if (code == kEsc) {
       return 0;
     } else if (key.empty()) {
-      // 12. Nothing pressed: sleep until a key or the next colour step.
+      // Nothing pressed: sleep until a key or the next colour step.
       SleepUntilColourStep(setup, lastChange);
     }
   }
 }
 
 void WaitForEnter(Setup& setup) {
-  // 1. Empty the type-ahead, so that only a key pressed from now on counts.
+  // Empty the type-ahead, so that only a key pressed from now on counts.
   for (int i = 0; i < kTypeAhead; ++i) setup.host.keyboard.ReadKey();
-  // 2. The message.
+  // The prompt, in light red.
   setup.host.console.SetColour(12, 0);
   setup.host.console.PrintLine(CenterText("Press <enter> to continue"));
-  // 3. Every key but Enter is thrown away.
+  // Every key but Enter is thrown away.
   while (WaitForKey(setup) != std::string(1, static_cast<char>(kEnter))) {
   }
 }

@@ -28,23 +28,23 @@ Text CursorSequence(int column, int row) {
 }
 
 void SetColour(Door& door, int foreground, int background, bool buildOnly) {
-  // 1-2. Build ESC[a;F;Bm.
+  // ESC[a;F;Bm: bright or not, then the foreground and background digits.
   Text sequence = ColourSequence(foreground, background);
-  // 3. A lost caller ends the run before anything is sent or remembered.
+  // A lost caller ends the run before anything is sent or remembered.
   EndIfRemoteCarrierLost(door);
-  // 4. Send it unless only the sequence was asked for.
+  // Send it unless only the sequence was asked for.
   if (!buildOnly) Send(door, sequence);
-  // 5. Remember it for SendText.
+  // Remember it: SendText takes it from here to replace a colour code.
   door.state.lastColour = sequence;
 }
 
 void MoveCursor(Door& door, int column, int row) {
-  // 1. Only the 80x24 text area can be addressed; row 25 is the status line.
+  // Only the 80x24 text area can be addressed; row 25 is the status line.
   if (column < 1 || column > 80 || row < 1 || row > 24) return;
-  // 2. ESC[r;cH, row first.
+  // ESC[r;cH, row first.
   Text sequence = CursorSequence(column, row);
-  // 3. A lost caller ends the run.
+  // A lost caller ends the run.
   EndIfRemoteCarrierLost(door);
-  // 4. Send it.
+  // To the caller, and to the local screen, which moves its cursor too.
   SendText(door, sequence);
 }

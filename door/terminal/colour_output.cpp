@@ -27,10 +27,10 @@ int ColourOfCode(unsigned char code) {
 }
 
 void SendText(Door& door, Text& text) {
-  // 1. A caller whose carrier is gone gets nothing more.
+  // A caller whose carrier is gone gets nothing more.
   EndIfRemoteCarrierLost(door);
 
-  // 2. Replace colour codes from left to right while the first back-quote has
+  // Replace colour codes from left to right while the first back-quote has
   // a byte after it. An inserted sequence holds no back-quote, so the search
   // can go on from where the sequence was put.
   std::size_t at = text.find('`');
@@ -42,12 +42,12 @@ void SendText(Door& door, Text& text) {
     at = text.find('`', at + sequence.size());
   }
 
-  // 3. A dangling final back-quote is dropped.
+  // A dangling final back-quote is dropped.
   if (!text.empty() && text.back() == '`') text.pop_back();
 
-  // 4. To the caller (nothing goes out while no port is open) ...
+  // To the caller (nothing goes out while no port is open) ...
   door.port.SendString(text);
-  // 5. ... and the same bytes to the local screen.
+  // ... and the same bytes to the local screen.
   ShowLocal(door, text);
 }
 

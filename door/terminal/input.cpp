@@ -41,8 +41,8 @@ void EraseOne(Door& door) {
   Send(door, kCursorBlock);
 }
 
-// InputLine steps 3 and 4: waits until the local keyboard or the caller has
-// something and returns it as one input unit.
+// Waits until the local keyboard or the caller has something and returns it
+// as one input unit; the idle limit or a lost carrier ends the run meanwhile.
 Text WaitForUnit(Door& door, const IdleClock& idle) {
   while (true) {
     const double elapsed = IdleElapsed(door, idle);
@@ -63,7 +63,7 @@ Text WaitForUnit(Door& door, const IdleClock& idle) {
   return unit;
 }
 
-// InputLine step 7: empty units, units that start with a control byte (an
+// Not text for the line: empty units, units that start with a control byte (an
 // arrow key's ESC sequence among them) and a lone 1Fh or DEL are not text.
 bool IsIgnored(std::string_view unit) {
   if (unit.empty() || unit == "\x1f" || unit == "\x7f") return true;
@@ -83,9 +83,9 @@ bool IsEnter(std::string_view unit) {
 
 void DrawInputField(Door& door, int width) {
   const std::size_t columns = static_cast<std::size_t>(std::max(width, 0));
-  // 1. Bright white on red.
+  // The field is bright white on red.
   SetColour(door, 15, 4, /*buildOnly=*/false);
-  // 2. The bar, then back to its start.
+  // A blank bar of the field's width, then back to its start.
   Send(door, Text(columns, ' ') + Text(columns, kBackspace));
 }
 
@@ -98,10 +98,10 @@ bool EndsLine(std::string_view unit) {
   return unit == "\n" || IsEnter(unit);
 }
 
-// InputLine steps 5 and 7 to 9 for one unit of text: erases, then the unit's
+// Takes one unit of text into the line: its erases first, then the unit's
 // printable bytes echoed and appended while the line has room.
 void TakeUnit(Door& door, Text& line, std::string_view unit, std::int16_t maxLength) {
-  // 5. Every backspace in the unit erases one byte of the line.
+  // Every backspace in the unit erases one byte of the line.
   for (unsigned char byte : unit) {
     EndIfRemoteCarrierLost(door);
     if (IsErase(byte) && !line.empty()) {
@@ -109,14 +109,14 @@ void TakeUnit(Door& door, Text& line, std::string_view unit, std::int16_t maxLen
       line.pop_back();
     }
   }
-  // 7. Only the unit's printable bytes may reach the line, never a control
+  // Only the unit's printable bytes may reach the line, never a control
   // byte that would act on every later caller's terminal.
   if (IsIgnored(unit)) return;
   const Text text = PrintableBytes(unit);
   if (text.empty()) return;
-  // 8. A lost caller ends the run.
+  // A lost caller ends the run.
   EndIfRemoteCarrierLost(door);
-  // 9. Echo as typed on both screens (colour codes stay visible) while the
+  // Echo as typed on both screens (colour codes stay visible) while the
   // line has room; a unit arriving at m - 1 bytes is still taken whole.
   if (line.size() < static_cast<std::size_t>(std::max<int>(maxLength, 0))) {
     door.port.SendString(text);
@@ -129,12 +129,12 @@ void TakeUnit(Door& door, Text& line, std::string_view unit, std::int16_t maxLen
 }  // namespace
 
 Text InputLine(Door& door, std::int16_t maxLength) {
-  // 1. An empty line; what the caller typed ahead is discarded.
+  // An empty line; what the caller typed ahead is discarded.
   Text line;
   door.port.PurgeInput();
   Send(door, kCursorBlock);
   while (true) {
-    // 2-4. A fresh idle clock for every unit.
+    // Wait for the next unit, on a fresh idle clock for each one.
     const IdleClock idle = StartIdleClock(door);
     const Text unit = WaitForUnit(door, idle);
     // A unit of text that ends in Enter (a paste, a client that sends whole
@@ -143,12 +143,11 @@ Text InputLine(Door& door, std::int16_t maxLength) {
     const bool endsInEnter = enter != Text::npos && EndsLine(std::string_view(unit).substr(enter));
     TakeUnit(door, line, std::string_view(unit).substr(0, endsInEnter ? enter : unit.size()),
              maxLength);
-    // 6. Enter: a blank replaces the block and the line is done.
+    // Enter: a blank replaces the block and the line is done.
     if (endsInEnter) {
       Send(door, " \b");
       return line;
     }
-    // 10. Next unit.
   }
 }
 
@@ -159,17 +158,17 @@ constexpr std::int16_t kChatAllowed = 1;
 
 enum class KeyWait { kInput, kChatEnded };
 
-// GetKey step 2: waits for a key from either side, starting and ending the
+// Waits for a key from either side, starting and ending the
 // sysop's chat on the local Ctrl-T while a chat is allowed.
 KeyWait WaitForKey(Door& door, const IdleClock& idle, Text& key) {
   DoorState& state = door.state;
   while (true) {
-    // 2.1 Idle past the limit ends the run.
+    // Idle past the limit ends the run.
     const double elapsed = IdleElapsed(door, idle);
     if (elapsed > kIdleLimitSeconds) EndOnIdle(door);
-    // 2.2 A lost carrier leaves the wait (the run ends just after it).
+    // A lost carrier leaves the wait (the run ends just after it).
     if (door.port.CarrierLost()) return KeyWait::kInput;
-    // 2.3-2.4 The local key; the sysop's Ctrl-T starts or ends a chat.
+    // The local key; the sysop's Ctrl-T starts or ends a chat.
     key = door.host.keyboard.ReadKey();
     if (key.size() == 1 && key.front() == kCtrlT) {
       if (state.chatState == kChatRunning) {
@@ -181,12 +180,12 @@ KeyWait WaitForKey(Door& door, const IdleClock& idle, Text& key) {
         Send(door, "\r\n\r\n`%     `%SYSOP is here!!\r\n\r\n");
       }
     }
-    // 2.5 The sysop types in light red.
+    // A local key: in a chat the sysop types in light red.
     if (!key.empty()) {
       if (state.chatState == kChatRunning) SetColour(door, 12, 0, /*buildOnly=*/false);
       return KeyWait::kInput;
     }
-    // 2.6 The caller types in light green.
+    // A byte from the caller: in a chat the caller types in light green.
     if (door.port.CharsWaiting()) {
       if (state.chatState == kChatRunning) SetColour(door, 10, 0, /*buildOnly=*/false);
       return KeyWait::kInput;
@@ -195,7 +194,7 @@ KeyWait WaitForKey(Door& door, const IdleClock& idle, Text& key) {
   }
 }
 
-// GetKey step 5: printable keys (and TAB in a chat) are shown on both screens;
+// Printable keys (and TAB in a chat) are shown on both screens;
 // SendText rewrites the key, so a lone back-quote becomes empty. DEL is no
 // printable key: in a chat it erases as BS does.
 void EchoKey(Door& door, Text& key) {
@@ -208,7 +207,7 @@ void EchoKey(Door& door, Text& key) {
   if (chat) Send(door, kCursorBlock);
 }
 
-// GetKey step 7: a blank from column 60 on, any key from column 78 on and
+// In a chat, a blank from column 60 on, any key from column 78 on and
 // Enter start a new chat line.
 void WrapChatLine(Door& door, const Text& key) {
   const int column = door.host.console.Column();
@@ -222,26 +221,25 @@ void WrapChatLine(Door& door, const Text& key) {
 Text GetKey(Door& door) {
   DoorState& state = door.state;
   while (true) {
-    // 1. No key yet, and a fresh idle clock (for each key of a chat, too).
+    // No key yet, and a fresh idle clock (for each key of a chat, too).
     Text key;
     const IdleClock idle = StartIdleClock(door);
-    // 2. Wait for a key; the sysop's second Ctrl-T ends the chat.
+    // Wait for a key; the sysop's second Ctrl-T ends the chat.
     if (WaitForKey(door, idle, key) == KeyWait::kChatEnded) return "?";
-    // 3. A lost caller ends the run.
+    // A lost caller ends the run.
     EndIfRemoteCarrierLost(door);
-    // 4. The caller's byte wins over a local key of the same pass.
+    // The caller's byte wins over a local key of the same pass.
     if (door.port.CharsWaiting()) key = Text(1, static_cast<char>(door.port.ReadChar()));
-    // 5. Echo.
     EchoKey(door, key);
-    // 6. A backspace in a chat erases one character.
+    // A backspace in a chat erases one character.
     if (state.chatState == kChatRunning && key.size() == 1 &&
         IsErase(static_cast<unsigned char>(key.front()))) {
       key = " \b\b\xde\b";
       SendText(door, key);
     }
-    // 8. Outside a chat the key is the answer.
+    // Outside a chat the key is the answer.
     if (state.chatState != kChatRunning) return key;
-    // 7. In a chat the line may wrap, and the chat goes on.
+    // In a chat the line may wrap, and the chat goes on.
     WrapChatLine(door, key);
   }
 }

@@ -54,32 +54,32 @@ class Interpreter {
 };
 
 void Interpreter::Feed(unsigned char c) {
-  // 1. LF is ignored: a CR has already gone to the next row.
+  // LF is ignored: a CR has already gone to the next row.
   if (c == '\n') return;
-  // 2. BS moves left without erasing; column 1 stays.
+  // BS moves left without erasing; column 1 stays.
   if (c == '\b') {
     if (console_.Column() > 1) console_.SetCursor(console_.Row(), console_.Column() - 1);
     return;
   }
-  // 3. ESC starts a sequence (abandoning one already open).
+  // ESC starts a sequence (abandoning one already open).
   if (c == kEscape) {
     inSequence_ = true;
     sequence_.assign(1, kEscape);
     return;
   }
   if (inSequence_) {
-    // 4. A letter ends the sequence and performs it.
+    // A letter ends the sequence and performs it.
     if (IsLetter(c)) {
       Perform(static_cast<char>(c));
       inSequence_ = false;
       sequence_.clear();
       return;
     }
-    // 5. Anything else belongs to the sequence.
+    // Anything else belongs to the sequence.
     sequence_.push_back(static_cast<char>(c));
     return;
   }
-  // 6. Printed at the cursor as the console prints.
+  // Any other byte is printed at the cursor as the console prints.
   const char byte = static_cast<char>(c);
   console_.Print(std::string_view(&byte, 1));
 }
@@ -136,7 +136,7 @@ void Interpreter::MoveTo(int row, int column) {
   console_.SetCursor(std::clamp(row, 1, kTextAreaRows), std::clamp(column, 1, kColumns));
 }
 
-// Colour step 1: up to three parameters, -1 when absent.
+// A colour sequence's parameters by position: up to three, -1 when absent.
 std::array<int, 3> ColourParameters(std::string_view s) {
   std::array<int, 3> p = {ReadParameter(Mid(s, 3, 2)), -1, -1};
   if (const std::size_t first = Find(s, ';', 1); first > 0) {
@@ -155,7 +155,7 @@ struct ColourCodes {
   int b = -1;
 };
 
-// Colour step 2: each parameter by its kind; a later one of a kind wins.
+// Each parameter by its kind; a later one of a kind wins.
 ColourCodes SortParameters(const std::array<int, 3>& parameters) {
   ColourCodes codes;
   for (int value : parameters) {
@@ -171,31 +171,31 @@ ColourCodes SortParameters(const std::array<int, 3>& parameters) {
 }
 
 void Interpreter::Colour() {
-  // 1-2. Parameters by position, sorted by kind.
+  // Parameters by position, sorted by kind.
   ColourCodes c = SortParameters(ColourParameters(sequence_));
-  // 3. An attribute alone brings back the remembered colours.
+  // An attribute alone brings back the remembered colours.
   if (c.f == -1 && c.b == -1 && c.a >= 0) {
     c.f = state_.ansiForeground;
     c.b = state_.ansiBackground;
   }
-  // 4. No attribute keeps the remembered one.
+  // No attribute keeps the remembered one.
   if (c.a == -1) c.a = state_.ansiAttribute;
-  // 5. All zero is the reset: light grey on black.
+  // All zero is the reset: light grey on black.
   if (c.a == 0 && c.f == 0 && c.b == 0) {
     console_.SetColour(7, 0);
     state_.ansiAttribute = state_.ansiForeground = state_.ansiBackground = 0;
     return;
   }
-  // 6-7. ANSI codes to PC colour numbers; unknown codes give 0.
+  // ANSI codes to PC colour numbers; unknown codes give 0.
   int foreground = 0;
   if (c.f >= 30 && c.f <= 37) {
     foreground = platform::PcColourOfAnsi(c.f - 30) + (c.a == 1 ? 8 : 0);
   }
   const int background = c.b >= 40 && c.b <= 47 ? platform::PcColourOfAnsi(c.b - 40) : 0;
-  // 8. Set what the sequence named.
+  // Set what the sequence named.
   if (c.f >= 0) console_.SetForeground(foreground);
   if (c.b >= 0) console_.SetBackground(background);
-  // 9. Remember the codes, -1 included.
+  // Remember the codes, -1 included.
   state_.ansiAttribute = static_cast<std::int16_t>(c.a);
   state_.ansiForeground = static_cast<std::int16_t>(c.f);
   state_.ansiBackground = static_cast<std::int16_t>(c.b);

@@ -37,40 +37,39 @@ void DrawStatusLine(Door& door) {
   platform::Console& console = door.host.console;
   // Row 25 lies below the text area, so printing on it never scrolls.
   console.SetTextArea(kTextAreaRows);
-  // 1. The start of row 25.
   console.SetCursor(25, 1);
-  // 2. Each field in its colour, no line end.
+  // Each field in its colour, no line end.
   for (const StatusField& field : StatusFields(door.state)) {
     console.SetColour(field.foreground, field.background);
     console.Print(field.text);
   }
-  // 3. Both cursors home.
+  // Both cursors home.
   MoveCursor(door, 1, 1);
-  // 4. Light grey on black for what follows.
+  // Light grey on black for what follows.
   console.SetColour(7, 0);
 }
 
 }  // namespace
 
 Text StripColourCodes(std::string_view text) {
-  // 1. A working copy with one blank appended.
+  // A working copy with one blank appended.
   Text copy = Text(text) + ' ';
-  // 2. Each back-quote of the original marks itself and the byte after it.
+  // Each back-quote of the original marks itself and the byte after it.
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '`') copy[i] = copy[i + 1] = '*';
   }
-  // 3. Every asterisk goes, marked or literal.
+  // Every asterisk goes, marked or literal.
   std::erase(copy, '*');
   return copy;
 }
 
 void DrawFrame(Door& door) {
-  // 1. Light grey on black on both screens.
+  // Light grey on black on both screens.
   SetColour(door, 7, 0, /*buildOnly=*/false);
-  // 2. A lost caller ends the run before anything is cleared.
+  // A lost caller ends the run before anything is cleared.
   EndIfRemoteCarrierLost(door);
-  // 3. Clear the caller's screen and the local text area.
+  // Clear the caller's screen and the local text area.
   Send(door, "\x1b[2J");
-  // 4. The status line, on the local console only.
+  // The status line, on the local console only.
   if (door.state.statusLineOn > 0) DrawStatusLine(door);
 }

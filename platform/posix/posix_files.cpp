@@ -204,26 +204,6 @@ class PosixRecordFile : public RecordFile {
   bool readOnly_;
 };
 
-// Lines end at CR LF or a lone LF; a Ctrl-Z ends the text; a last line
-// without a line end still counts.
-std::vector<std::string> SplitLines(std::string_view text) {
-  text = text.substr(0, text.find('\x1a'));
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 FileError ErrorOfErrno(int error, const std::string& hostPath) { return ErrorOf(error, hostPath); }
@@ -245,7 +225,7 @@ FileResult<std::vector<std::string>> PosixFileSystem::ReadTextLines(const std::s
   const std::string text = ReadBounded(opened.fd, error);
   close(opened.fd);
   if (error != 0) return {{}, ErrorOf(error)};
-  return {SplitLines(text)};
+  return {SplitTextLines(text)};
 }
 
 FileError PosixFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {

@@ -13,14 +13,14 @@ fail() {
   exit 1
 }
 
-# 1. The package, made apart from the build tree.
+# Make the package apart from the build tree.
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
 set -- "$scratch"/out/natterboard_*.deb
 [ $# -eq 1 ] && [ -f "$1" ] || fail "not one natterboard .deb in $scratch/out: $*"
 deb=$1
 
-# 2. Its control fields.
+# Its control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = natterboard ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Section)" = misc ] || fail "section"
 # Computed from the programs: the setup utility is linked against the C
@@ -29,7 +29,7 @@ dpkg-deb -f "$deb" Depends | grep -q 'libc6' ||
   fail "Depends lacks libc6: $(dpkg-deb -f "$deb" Depends)"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 
-# 3. Its files.
+# Its files: the programs, the manual pages, the node files, the guide.
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for program in NATTER nattersetup natterlink; do
@@ -68,7 +68,7 @@ commands=$build/package-release/compile_commands.json
 grep -q -- "-O[23s]" "$commands" && grep -q -- "-D_FORTIFY_SOURCE=2" "$commands" ||
   fail "the package's build is not optimised with _FORTIFY_SOURCE=2: $commands"
 
-# 4. The packaged door without a node number: the usage message on standard
+# The packaged door without a node number: the usage message on standard
 # error only, and status 0.
 status=0
 "$root/usr/bin/NATTER" </dev/null >"$scratch/usage.out" 2>"$scratch/usage.err" || status=$?
@@ -78,7 +78,7 @@ first=$(head -n 1 "$scratch/usage.err")
 [ "$first" = "Note: You must now pass a node number to Natterboard, in the" ] ||
   fail "unexpected usage message: $first"
 
-# 5. Each example node read by the packaged door, the caller on standard
+# Each example node read by the packaged door, the caller on standard
 # input and output pressing Q: the minutes left of its drop file appear at
 # the prompt. A FIFO held open here keeps the caller connected until the
 # door has read the key.

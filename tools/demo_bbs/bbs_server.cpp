@@ -57,11 +57,11 @@ BbsServer::~BbsServer() {
 }
 
 int BbsServer::Run() {
-  // 1. Listen on the loopback address only.
+  // Listen on the loopback address only.
   if (!Listen()) return 1;
-  // 2. Hear of every door's end through a pipe; never die of a closed socket.
+  // Hear of every door's end through a pipe; never die of a closed socket.
   if (!CatchChildEnds()) return 1;
-  // 3. Serve until the last allowed caller has gone.
+  // Serve until the last allowed caller has gone.
   while (listener_ >= 0 || !sessions_.empty()) {
     if (!ServeOnce()) return 1;
   }

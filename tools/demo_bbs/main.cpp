@@ -9,7 +9,7 @@
 #include "tools/demo_bbs/options.h"
 
 int main(int argc, char** argv) {
-  // 1. Read the options; --help or a wrong one shows the usage.
+  // Read the options; --help or a wrong one shows the usage.
   std::string error;
   std::optional<bbs::Options> options = bbs::ParseOptions(argc, argv, error);
   if (!options) {
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     std::cerr << bbs::Usage();
     return error.empty() ? 0 : 2;
   }
-  // 2. Fix the BBS directory and the door as absolute paths: the door runs
+  // Fix the BBS directory and the door as absolute paths: the door runs
   // in the BBS directory, so a relative door path would no longer hold there.
   std::error_code failure;
   options->dir = std::filesystem::absolute(options->dir, failure).lexically_normal().string();
@@ -30,6 +30,5 @@ int main(int argc, char** argv) {
     std::cerr << "natterbbs: cannot run the door " << options->door << " (see --door)\n";
     return 2;
   }
-  // 3. Serve callers.
   return bbs::BbsServer(*options).Run();
 }

@@ -97,23 +97,23 @@ Text DoorSysText(const VisitCaller& caller) {
   const Text seconds = std::to_string(caller.minutesLeft * 60);
   // clang-format off
   const std::vector<Text> lines{
-      // 1-9: port, speed, data bits, node, locked rate, screen, printer, bell, alarm
+      // Lines 1-9: port, speed, data bits, node, locked rate, screen, printer, bell, alarm
       "COM1:", speed, "8", node, speed, "Y", "N", "Y", "Y",
-      // 10-14: name, location, two phone numbers, password
+      // Lines 10-14: name, location, two phone numbers, password
       caller.name, "Localhost", "000 000-0000", "000 000-0000", "",
-      // 15-22: security, calls, last call, seconds left, minutes left, graphics,
+      // Lines 15-22: security, calls, last call, seconds left, minutes left, graphics,
       // screen length, expert mode
       "100", "1", caller.date, seconds, minutes, "GR", "25", "Y",
-      // 23-31: conferences, last conference, expiry, user record, protocol,
+      // Lines 23-31: conferences, last conference, expiry, user record, protocol,
       // uploads, downloads, today's and the daily download limit in KB
       "1", "1", "12/31/99", "1", "Z", "0", "0", "0", "9999",
-      // 32-39: birth date, two paths, sysop, alias, event time, error correction,
+      // Lines 32-39: birth date, two paths, sysop, alias, event time, error correction,
       // ANSI without graphics
       "01/01/70", "./", "./", "Sysop", caller.name, "00:00", "Y", "Y",
-      // 40-46: record locking, colour, time credits, last file scan, this call,
+      // Lines 40-46: record locking, colour, time credits, last file scan, this call,
       // last call, daily file limit
       "Y", "7", "0", caller.date, caller.time, caller.time, "9999",
-      // 47-52: files today, KB up, KB down, comment, doors opened, messages left
+      // Lines 47-52: files today, KB up, KB down, comment, doors opened, messages left
       "0", "0", "0", "Natterboard demo caller", "0", "0",
   };
   // clang-format on
