@@ -10,17 +10,12 @@
 #include <string>
 
 #include "platform/posix/host_path.h"
+#include "platform/posix/posix_clock.h"
 
 namespace platform::posix {
 namespace {
 
 constexpr long kLockRetryNanoseconds = 50'000'000;
-
-double MonotonicSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // A read-only file; the classic lock, if any, goes with the descriptor.
 class ReadOnlyFile : public RecordFile {
