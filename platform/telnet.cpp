@@ -11,10 +11,16 @@ constexpr std::uint8_t kLf = 10;
 }  // namespace
 
 void TelnetDecoder::Feed(std::string_view input, std::string& data) {
-  for (char byte : input) FeedByte(static_cast<std::uint8_t>(byte), data);
+  for (char byte : input) FeedByte(static_cast<std::uint8_t>(byte), data, nullptr);
 }
 
-void TelnetDecoder::FeedByte(std::uint8_t byte, std::string& data) {
+void TelnetDecoder::Feed(std::string_view input, std::string& data,
+                         std::vector<TelnetNegotiation>& negotiations) {
+  for (char byte : input) FeedByte(static_cast<std::uint8_t>(byte), data, &negotiations);
+}
+
+void TelnetDecoder::FeedByte(std::uint8_t byte, std::string& data,
+                             std::vector<TelnetNegotiation>* negotiations) {
   switch (state_) {
     case State::kData:
       if (byte == kTelnetIac) {
@@ -26,8 +32,9 @@ void TelnetDecoder::FeedByte(std::uint8_t byte, std::string& data) {
     case State::kCommand:
       Command(byte, data);
       return;
-    case State::kOption:
-      state_ = State::kData;  // the option byte of a negotiation
+    case State::kOption:  // the option byte of a negotiation
+      if (negotiations != nullptr) negotiations->push_back({verb_, byte});
+      state_ = State::kData;
       return;
     case State::kSubnegotiation:
       if (byte == kTelnetIac) state_ = State::kSubnegotiationIac;
@@ -53,6 +60,7 @@ void TelnetDecoder::Command(std::uint8_t byte, std::string& data) {
     state_ = State::kData;
     Data(byte, data);
   } else if (byte >= kTelnetWill && byte <= kTelnetDont) {
+    verb_ = byte;
     state_ = State::kOption;
   } else if (byte == kTelnetSb) {
     state_ = State::kSubnegotiation;

@@ -198,7 +198,7 @@ void Session::ReadDoor(Moment now) {
     return;
   }
   const std::string_view output(buffer, static_cast<std::size_t>(n));
-  toCaller_ += EscapeIac(context_.options.utf8 ? Cp437ToUtf8(output) : std::string(output));
+  toCaller_ += platform::TelnetEncode(context_.options.utf8 ? Cp437ToUtf8(output) : std::string(output));
 }
 
 void Session::SendPending(Moment now) {

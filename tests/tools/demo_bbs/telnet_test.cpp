@@ -85,9 +85,9 @@ TEST(TelnetGreeting, OffersEchoAndSuppressGoAheadAndAsksForSuppressGoAhead) {
   EXPECT_EQ(bbs::TelnetGreeting(), Bytes({IAC, WILL, ECHO, IAC, WILL, SGA, IAC, DO, SGA}));
 }
 
-TEST(EscapeIac, DoublesOnlyFF) {
-  EXPECT_EQ(bbs::EscapeIac("a\xFF\xFE\xFF\xFF"), "a\xFF\xFF\xFE\xFF\xFF\xFF\xFF");
-  EXPECT_EQ(bbs::EscapeIac("\x1B[0m\r\n"), "\x1B[0m\r\n");
+TEST(BbsOutputEscaping, DoublesOnlyFF) {
+  EXPECT_EQ(platform::TelnetEncode("a\xFF\xFE\xFF\xFF"), "a\xFF\xFF\xFE\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(platform::TelnetEncode("\x1B[0m\r\n"), "\x1B[0m\r\n");
 }
 
 }  // namespace
