@@ -4,9 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-#include <vterm.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,32 +32,18 @@ bool ReadWaiting(int fd, std::string& into) {
   }
 }
 
-int ColourOf(const VTermColor& colour, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-    return colour::kDefault;
-  }
-  if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;  // an RGB colour: never the door's
-  return PcColourOfAnsi(colour.indexed.idx);
-}
-
 }  // namespace
 
 CallerTerminal::CallerTerminal(int rows, int columns)
-    : rows_(rows), columns_(columns), pty_(rows, columns) {
+    : pty_(rows, columns), emulator_(rows, columns) {
   if (!pty_.ok()) std::abort();
   pty_.SetMasterNonBlocking();
   tcgetattr(pty_.slave(), &startModes_);
-  vterm_ = vterm_new(rows, columns);
-  vterm_set_utf8(vterm_, 1);
-  VTermScreen* screen = vterm_obtain_screen(vterm_);
-  vterm_screen_reset(screen, 1);
-  vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), 1);
 }
 
 CallerTerminal::~CallerTerminal() {
   if (child_ > 0 && !ended_) KillChild(child_);
   if (errorsFd_ >= 0) close(errorsFd_);
-  vterm_free(vterm_);
 }
 
 void CallerTerminal::Start(const std::string& directory, const std::vector<std::string>& command,
@@ -100,7 +84,7 @@ void CallerTerminal::Send(std::string_view bytes) {
 void CallerTerminal::Feed(std::string_view bytes) {
   received_.append(bytes);
   const std::string text = Cp437ToUtf8(bytes, Controls::Kept);
-  vterm_input_write(vterm_, text.data(), text.size());
+  emulator_.Write(text);
 }
 
 void CallerTerminal::DrainErrors() {
@@ -123,12 +107,7 @@ void CallerTerminal::Pump(int milliseconds) {
 }
 
 bool CallerTerminal::WaitFor(const std::function<bool(const ScreenGrid&)>& ready, double seconds) {
-  const Deadline deadline(seconds);
-  while (!ready(Screen())) {
-    if (deadline.Passed()) return false;
-    Pump(std::min(deadline.MillisecondsLeft(), 50));
-  }
-  return true;
+  return PumpUntil([&] { return ready(Screen()); }, seconds, [this](int ms) { Pump(ms); });
 }
 
 bool CallerTerminal::WaitForText(const std::string& text, double seconds) {
@@ -136,32 +115,12 @@ bool CallerTerminal::WaitForText(const std::string& text, double seconds) {
 }
 
 bool CallerTerminal::WaitForBytes(std::string_view bytes, double seconds) {
-  const Deadline deadline(seconds);
-  while (received_.find(bytes) == std::string::npos) {
-    if (deadline.Passed()) return false;
-    Pump(std::min(deadline.MillisecondsLeft(), 50));
-  }
-  return true;
+  return PumpUntil([&] { return received_.find(bytes) != std::string::npos; }, seconds,
+                   [this](int ms) { Pump(ms); });
 }
 
 ScreenGrid CallerTerminal::Screen() const {
-  return ScreenOf(vterm_, rows_, columns_);
-}
-
-ScreenGrid ScreenOf(VTerm* vterm, int rows, int columns) {
-  ScreenGrid grid(rows, columns);
-  VTermScreen* screen = vterm_obtain_screen(vterm);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
-      Cell& out = grid.At(r + 1, c + 1);
-      out.glyph = cell.chars[0] == 0 ? " " : Utf8(cell.chars[0]);
-      out.fg = ColourOf(cell.fg, true);
-      out.bg = ColourOf(cell.bg, false);
-    }
-  }
-  return grid;
+  return emulator_.Screen();
 }
 
 void CallerTerminal::HangUp() {
@@ -169,14 +128,8 @@ void CallerTerminal::HangUp() {
 }
 
 ExitStatus CallerTerminal::WaitForExit(double seconds) {
-  const Deadline deadline(seconds);
-  ExitStatus status;
-  while (!status.ended && !deadline.Passed()) {
-    Pump(20);
-    status = WaitForChild(child_, 0);
-  }
+  const ExitStatus status = WaitForChildPumping(child_, seconds, [this](int ms) { Pump(ms); });
   ended_ = status.ended;
-  Pump(0);  // what the door sent last
   return status;
 }
 

@@ -15,14 +15,10 @@
 
 #include "tests/e2e/process_tools.h"
 #include "tests/e2e/screen_grid.h"
+#include "tests/e2e/terminal_emulator.h"
 #include "tools/pty/pty_program.h"
 
-struct VTerm;
-
 namespace e2e {
-
-// The screen of a libvterm terminal: colours as PC colours, bold shown bright.
-ScreenGrid ScreenOf(VTerm* vterm, int rows, int columns);
 
 // What the started program gets as standard input and output: both on the
 // terminal, both closed, or /dev/null as input and the terminal as output.
@@ -74,13 +70,11 @@ class CallerTerminal {
   void Feed(std::string_view bytes);
   void DrainErrors();
 
-  int rows_;
-  int columns_;
   pty::PtyPair pty_;  // the slave stays open here, for its modes and its name
   int errorsFd_ = -1;
   pid_t child_ = -1;
   bool ended_ = false;
-  VTerm* vterm_ = nullptr;
+  TerminalEmulator emulator_;
   std::string received_;
   std::string errors_;
   termios startModes_{};

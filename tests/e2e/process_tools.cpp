@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,26 @@ ExitStatus WaitForChild(pid_t pid, double seconds) {
     if (done < 0 || deadline.Passed()) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+bool PumpUntil(const std::function<bool()>& done, double seconds, const Pump& pump) {
+  const Deadline deadline(seconds);
+  while (!done()) {
+    if (deadline.Passed()) return false;
+    pump(std::min(deadline.MillisecondsLeft(), 50));
+  }
+  return true;
+}
+
+ExitStatus WaitForChildPumping(pid_t pid, double seconds, const Pump& pump) {
+  const Deadline deadline(seconds);
+  ExitStatus status;
+  while (!status.ended && !deadline.Passed()) {
+    pump(20);
+    status = WaitForChild(pid, 0);
+  }
+  pump(0);
+  return status;
 }
 
 void KillChild(pid_t pid) {

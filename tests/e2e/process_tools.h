@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,15 @@ struct ExitStatus {
 
 // Waits for the child `pid` to end, sleeping between looks; collects it.
 ExitStatus WaitForChild(pid_t pid, double seconds);
+// Takes in what has arrived from the programs under test, waiting up to the
+// milliseconds it is given for the first of it.
+using Pump = std::function<void(int milliseconds)>;
+// Pumps, 50 ms at the most each time, until `done` holds; false when
+// `seconds` passed first.
+bool PumpUntil(const std::function<bool()>& done, double seconds, const Pump& pump);
+// WaitForChild, taking in output meanwhile and once more at the end, for what
+// the child sent last.
+ExitStatus WaitForChildPumping(pid_t pid, double seconds, const Pump& pump);
 // Kills our own child by its id and collects it (cleanup after a failure).
 void KillChild(pid_t pid);
 

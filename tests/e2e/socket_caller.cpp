@@ -5,21 +5,15 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <vterm.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
-#include "tests/e2e/caller_terminal.h"
 #include "tests/e2e/cp437_utf8.h"
 
 namespace e2e {
 
 namespace {
-
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
 
 // Reads what is waiting on `fd` without blocking.
 void ReadWaiting(int fd, std::string& into) {
@@ -58,10 +52,6 @@ SocketCaller::SocketCaller(Charset charset) : charset_(charset) {
   bbs_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   close(listener);
   if (bbs_ < 0) std::abort();
-  vterm_ = vterm_new(kRows, kColumns);
-  vterm_set_utf8(vterm_, 1);
-  vterm_screen_reset(vterm_obtain_screen(vterm_), 1);
-  vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), 1);
 }
 
 SocketCaller::~SocketCaller() {
@@ -69,7 +59,6 @@ SocketCaller::~SocketCaller() {
   for (int fd : {caller_, bbs_, errorsFd_}) {
     if (fd >= 0) close(fd);
   }
-  vterm_free(vterm_);
 }
 
 void SocketCaller::Start(const std::string& directory, const std::vector<std::string>& command) {
@@ -121,7 +110,7 @@ void SocketCaller::Feed(std::string_view bytes) {
   }
   data_ += data;
   const std::string text = charset_ == Charset::Utf8 ? data : Cp437ToUtf8(data, Controls::Kept);
-  vterm_input_write(vterm_, text.data(), text.size());
+  emulator_.Write(text);
 }
 
 void SocketCaller::Pump(int milliseconds) {
@@ -137,12 +126,7 @@ void SocketCaller::Pump(int milliseconds) {
 }
 
 bool SocketCaller::WaitFor(const std::function<bool(const ScreenGrid&)>& ready, double seconds) {
-  const Deadline deadline(seconds);
-  while (!ready(Screen())) {
-    if (deadline.Passed()) return false;
-    Pump(std::min(deadline.MillisecondsLeft(), 50));
-  }
-  return true;
+  return PumpUntil([&] { return ready(Screen()); }, seconds, [this](int ms) { Pump(ms); });
 }
 
 bool SocketCaller::WaitForText(const std::string& text, double seconds) {
@@ -150,16 +134,12 @@ bool SocketCaller::WaitForText(const std::string& text, double seconds) {
 }
 
 bool SocketCaller::WaitForData(std::string_view bytes, double seconds) {
-  const Deadline deadline(seconds);
-  while (data_.find(bytes) == std::string::npos) {
-    if (deadline.Passed()) return false;
-    Pump(std::min(deadline.MillisecondsLeft(), 50));
-  }
-  return true;
+  return PumpUntil([&] { return data_.find(bytes) != std::string::npos; }, seconds,
+                   [this](int ms) { Pump(ms); });
 }
 
 ScreenGrid SocketCaller::Screen() const {
-  return ScreenOf(vterm_, kRows, kColumns);
+  return emulator_.Screen();
 }
 
 void SocketCaller::HangUp(bool reset) {
@@ -173,14 +153,8 @@ void SocketCaller::HangUp(bool reset) {
 }
 
 ExitStatus SocketCaller::WaitForExit(double seconds) {
-  const Deadline deadline(seconds);
-  ExitStatus status;
-  while (!status.ended && !deadline.Passed()) {
-    Pump(20);
-    status = WaitForChild(child_, 0);
-  }
+  const ExitStatus status = WaitForChildPumping(child_, seconds, [this](int ms) { Pump(ms); });
   ended_ = status.ended;
-  Pump(0);
   return status;
 }
 

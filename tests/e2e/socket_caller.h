@@ -15,8 +15,7 @@
 
 #include "tests/e2e/process_tools.h"
 #include "tests/e2e/screen_grid.h"
-
-struct VTerm;
+#include "tests/e2e/terminal_emulator.h"
 
 namespace e2e {
 
@@ -67,7 +66,7 @@ class SocketCaller {
   int errorsFd_ = -1;
   pid_t child_ = -1;
   bool ended_ = false;
-  VTerm* vterm_ = nullptr;
+  TerminalEmulator emulator_{25, 80};
   bool afterIac_ = false;  // the last byte on the wire began a telnet command
   std::string wire_;
   std::string data_;

@@ -8,9 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <vterm.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -41,14 +39,6 @@ bool ReadWaiting(int fd, std::string& into) {
   }
 }
 
-int ColourOf(const VTermColor& colour, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-    return colour::kDefault;
-  }
-  if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
-  return PcColourOfAnsi(colour.indexed.idx);
-}
-
 int ReadPort(const std::string& path) {
   std::ifstream in(path);
   int port = 0;
@@ -70,45 +60,19 @@ int Connect(int port) {
   return fd;
 }
 
-VTerm* NewTerminal() {
-  VTerm* vterm = vterm_new(25, 80);
-  vterm_set_utf8(vterm, 1);
-  vterm_screen_reset(vterm_obtain_screen(vterm), 1);
-  vterm_state_set_bold_highbright(vterm_obtain_state(vterm), 1);
-  return vterm;
-}
-
-ScreenGrid GridOf(VTerm* vterm) {
-  ScreenGrid grid(25, 80);
-  VTermScreen* screen = vterm_obtain_screen(vterm);
-  for (int r = 0; r < 25; ++r) {
-    for (int c = 0; c < 80; ++c) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
-      Cell& out = grid.At(r + 1, c + 1);
-      out.glyph = cell.chars[0] == 0 ? " " : Utf8(cell.chars[0]);
-      out.fg = ColourOf(cell.fg, true);
-      out.bg = ColourOf(cell.bg, false);
-    }
-  }
-  return grid;
-}
-
 }  // namespace
 
 std::string WindowsDoorProgram() {
   return NATTER_WINDOWS_DOOR;
 }
 
-WineVisit::WineVisit() : vterm_(NewTerminal()), consoleVterm_(NewTerminal()) {}
+WineVisit::WineVisit() = default;
 
 WineVisit::~WineVisit() {
   if (child_ > 0 && !ended_) KillChild(child_);
   for (int fd : {master_, errorsFd_, socket_}) {
     if (fd >= 0) close(fd);
   }
-  vterm_free(vterm_);
-  vterm_free(consoleVterm_);
 }
 
 bool WineVisit::Call(const std::string& directory, const std::string& dropFile,
@@ -192,7 +156,7 @@ void WineVisit::TypeAtConsole(std::string_view bytes) {
 void WineVisit::Feed(std::string_view bytes) {
   received_.append(bytes);
   const std::string text = Cp437ToUtf8(bytes, Controls::Kept);
-  vterm_input_write(vterm_, text.data(), text.size());
+  emulator_.Write(text);
 }
 
 // The console is drained as well: a full terminal would stop Wine's console
@@ -211,7 +175,7 @@ void WineVisit::Pump(int milliseconds) {
   if (master_ >= 0) {
     const std::size_t before = console_.size();
     const bool open = ReadWaiting(master_, console_);
-    vterm_input_write(consoleVterm_, console_.data() + before, console_.size() - before);
+    consoleEmulator_.Write(std::string_view(console_).substr(before));
     if (!open) {
       close(master_);
       master_ = -1;
@@ -224,12 +188,7 @@ void WineVisit::Pump(int milliseconds) {
 }
 
 bool WineVisit::WaitFor(const std::function<bool(const ScreenGrid&)>& ready, double seconds) {
-  const Deadline deadline(seconds);
-  while (!ready(Screen())) {
-    if (deadline.Passed()) return false;
-    Pump(std::min(deadline.MillisecondsLeft(), 50));
-  }
-  return true;
+  return PumpUntil([&] { return ready(Screen()); }, seconds, [this](int ms) { Pump(ms); });
 }
 
 bool WineVisit::WaitForText(const std::string& text, double seconds) {
@@ -237,35 +196,25 @@ bool WineVisit::WaitForText(const std::string& text, double seconds) {
 }
 
 bool WineVisit::WaitForBytes(std::string_view bytes, double seconds) {
-  const Deadline deadline(seconds);
-  while (received_.find(bytes) == std::string::npos) {
-    if (deadline.Passed()) return false;
-    Pump(std::min(deadline.MillisecondsLeft(), 50));
-  }
-  return true;
+  return PumpUntil([&] { return received_.find(bytes) != std::string::npos; }, seconds,
+                   [this](int ms) { Pump(ms); });
 }
 
 bool WineVisit::WaitForClose(double seconds) {
-  const Deadline deadline(seconds);
-  while (!closed_ && !deadline.Passed()) Pump(std::min(deadline.MillisecondsLeft(), 50));
-  return closed_;
+  return PumpUntil([this] { return closed_; }, seconds, [this](int ms) { Pump(ms); });
 }
 
 ScreenGrid WineVisit::Screen() const {
-  return GridOf(vterm_);
+  return emulator_.Screen();
 }
 
 ScreenGrid WineVisit::ConsoleScreen() const {
-  return GridOf(consoleVterm_);
+  return consoleEmulator_.Screen();
 }
 
 bool WineVisit::WaitForConsoleText(const std::string& text, double seconds) {
-  const Deadline deadline(seconds);
-  while (ConsoleScreen().FindRow(text) == 0) {
-    if (deadline.Passed()) return false;
-    Pump(std::min(deadline.MillisecondsLeft(), 50));
-  }
-  return true;
+  return PumpUntil([&] { return ConsoleScreen().FindRow(text) != 0; }, seconds,
+                   [this](int ms) { Pump(ms); });
 }
 
 pid_t WineVisit::DoorPid() const {
@@ -290,14 +239,8 @@ void WineVisit::HangUp() {
 }
 
 ExitStatus WineVisit::WaitForExit(double seconds) {
-  const Deadline deadline(seconds);
-  ExitStatus status;
-  while (!status.ended && !deadline.Passed()) {
-    Pump(20);
-    status = WaitForChild(child_, 0);
-  }
+  const ExitStatus status = WaitForChildPumping(child_, seconds, [this](int ms) { Pump(ms); });
   ended_ = status.ended;
-  Pump(0);
   return status;
 }
 

@@ -14,8 +14,7 @@
 
 #include "tests/e2e/process_tools.h"
 #include "tests/e2e/screen_grid.h"
-
-struct VTerm;
+#include "tests/e2e/terminal_emulator.h"
 
 namespace e2e {
 
@@ -85,8 +84,8 @@ class WineVisit {
   bool closed_ = false;
   pid_t child_ = -1;
   bool ended_ = false;
-  VTerm* vterm_ = nullptr;
-  VTerm* consoleVterm_ = nullptr;
+  TerminalEmulator emulator_{25, 80};
+  TerminalEmulator consoleEmulator_{25, 80};
   std::string received_;
   std::string console_;
   std::string errors_;
