@@ -1,14 +1,14 @@
 // A fresh directory per test on Windows, removed with everything in it
-// afterwards, and helpers to put bytes into files and take them out again.
+// afterwards; the helpers that put bytes into its files come along.
 #pragma once
 
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
+
+#include "tests/fixtures/file_bytes.h"
 
 namespace tests {
 
@@ -40,15 +40,5 @@ class WindowsTempDir {
  private:
   std::string path_;
 };
-
-inline void WriteBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace tests
