@@ -4,21 +4,9 @@
 # and a packaged door that answers as it should.
 # Usage: package_test.sh CPACK BUILD_DIR
 set -eu
-cpack=$1
 build=$2
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# Make the package apart from the build tree.
-"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
-set -- "$scratch"/out/natterboard_*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "not one natterboard .deb in $scratch/out: $*"
-deb=$1
+. "$(dirname "$0")/make_deb.sh"
+make_deb "$1" "$build"
 
 # Its control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = natterboard ] || fail "package name"
