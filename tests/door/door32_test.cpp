@@ -30,15 +30,6 @@ std::vector<std::string> Door32(const std::string& commType, const std::string& 
           "45",     "1",    "3"};
 }
 
-int Read(DoorFixture& f) {
-  try {
-    ReadCallerInfo(f.door);
-  } catch (const fakes::ProgramEnded& ended) {
-    return ended.status;
-  }
-  return -1;
-}
-
 TEST(Door32, TheShapesPackagesWriteReadAlikeFromDisk) {
   struct Case {
     const char* what;
@@ -107,7 +98,7 @@ TEST(Door32, ATelnetCallerIsOnTheSocketOrElseOnStandardIo) {
     f.fake.files.files["LINKTO.BBS"] = Lines(Door32Link("DOOR32.SYS", c.fossil));
     f.fake.files.files["DOOR32.SYS"] = Lines(Door32(c.commType, c.handle));
     f.fake.lines.socketHandle = c.socketThere;
-    EXPECT_EQ(Read(f), -1);
+    EXPECT_EQ(f.ReadCallerInfoAlone(), -1);
     EXPECT_EQ(f.door.state.remotePort, std::stoi(c.commType));
     EXPECT_TRUE(f.door.port.IsOpen());
     EXPECT_EQ(f.fake.lines.connectionOpens, c.onConnection ? 1 : 0);
@@ -120,7 +111,7 @@ TEST(Door32, ATelnetCallerIsOnTheSocketOrElseOnStandardIo) {
   f.fake.files.files["LINKTO.BBS"] = Lines(Door32Link("DOOR32.SYS"));
   f.fake.files.files["DOOR32.SYS"] = Lines(Door32("2", "0"));
   f.fake.lines.socketHandle = 0;
-  EXPECT_EQ(Read(f), -1);
+  EXPECT_EQ(f.ReadCallerInfoAlone(), -1);
   EXPECT_EQ(f.fake.lines.socketOpens, 1);
   EXPECT_EQ(f.fake.lines.connectionOpens, 0);
   EXPECT_FALSE(f.fake.display.started);
@@ -131,7 +122,7 @@ TEST(Door32, ALocalLogonOpensNothingAndNoLineFailsAFossilRequest) {
   f.fake.files.files["LINKTO.BBS"] = Lines(Door32Link("DOOR32.SYS", "1"));
   f.fake.files.files["DOOR32.SYS"] = Lines(Door32("0", "-1"));
   f.fake.lines.socketHandle = 7;
-  EXPECT_EQ(Read(f), -1);
+  EXPECT_EQ(f.ReadCallerInfoAlone(), -1);
   EXPECT_EQ(f.door.state.comPort, 0);
   EXPECT_FALSE(f.door.port.IsOpen());
   EXPECT_EQ(f.fake.lines.connectionOpens + f.fake.lines.deviceOpens, 0);
@@ -140,7 +131,7 @@ TEST(Door32, ALocalLogonOpensNothingAndNoLineFailsAFossilRequest) {
   none.fake.files.files["LINKTO.BBS"] = Lines(Door32Link("DOOR32.SYS", "1"));
   none.fake.files.files["DOOR32.SYS"] = Lines(Door32("2", "7"));
   none.fake.lines.connectionPresent = false;
-  EXPECT_EQ(Read(none), 0);
+  EXPECT_EQ(none.ReadCallerInfoAlone(), 0);
   EXPECT_EQ(none.fake.process.reported.at(0), " SYSOP: Fossil was not initialized correctly.");
 }
 

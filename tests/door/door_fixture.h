@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/drop_file.h"
 #include "door/startup.h"
 #include "tests/fakes/fake_host.h"
 #include "tests/fixtures/node_files.h"
@@ -44,6 +45,16 @@ struct DoorFixture {
   int Visit(const std::string& commandLine = "N0") {
     try {
       RunDoor(door, commandLine);
+    } catch (const fakes::ProgramEnded& ended) {
+      return ended.status;
+    }
+    return -1;
+  }
+
+  // Runs ReadCallerInfo alone; returns the exit status, or -1 when it returned.
+  int ReadCallerInfoAlone() {
+    try {
+      ReadCallerInfo(door);
     } catch (const fakes::ProgramEnded& ended) {
       return ended.status;
     }

@@ -11,16 +11,6 @@ using doortest::DoorSys;
 using doortest::DoorSysLinkLines;
 using doortest::Lines;
 
-// Runs ReadCallerInfo alone; returns the exit status, or -1 when it returned.
-int Read(DoorFixture& f) {
-  try {
-    ReadCallerInfo(f.door);
-  } catch (const fakes::ProgramEnded& ended) {
-    return ended.status;
-  }
-  return -1;
-}
-
 TEST(NormaliseSpeed, RoundsUpToTheNextStandardRate) {
   const std::pair<std::int32_t, std::int32_t> cases[] = {
       {57600, 38400}, {19201, 38400}, {19200, 19200}, {14400, 19200}, {9600, 9600},
@@ -78,7 +68,7 @@ TEST(ReadCallerInfo, EachFailedStepEndsWithItsStageMessage) {
     SCOPED_TRACE(c.what);
     DoorFixture f;
     c.breakIt(f.fake.files);
-    EXPECT_EQ(Read(f), 0);
+    EXPECT_EQ(f.ReadCallerInfoAlone(), 0);
     // A missing link file is also named, with where it was looked for.
     const bool named = std::string(c.message) == "Unknown";
     ASSERT_EQ(f.fake.process.reported.size(), named ? 2u : 1u);
@@ -101,7 +91,7 @@ TEST(ReadCallerInfo, ControlBytesInAStageMessageShowAsQuestionMarks) {
     f.fake.files.files["LINKTO.BBS"] = Lines(DoorSysLinkLines(location, remote ? "1" : "0"));
     f.fake.files.files[location] = Lines(DoorSys(remote ? "COM1:" : "COM0:", "Ann", "x"));
     f.fake.files.files[location].resize(10);
-    EXPECT_EQ(Read(f), 0);
+    EXPECT_EQ(f.ReadCallerInfoAlone(), 0);
     const std::string shown = "ErrPars ?]0;owned??[2J?\x82.SYS.";
     ASSERT_EQ(f.fake.process.reported.size(), 1u);
     EXPECT_EQ(f.fake.process.reported[0], shown);
@@ -112,7 +102,7 @@ TEST(ReadCallerInfo, ControlBytesInAStageMessageShowAsQuestionMarks) {
 TEST(ReadCallerInfo, TakesTheDetailsThroughTheFieldMaps) {
   DoorFixture f;
   f.fake.files.files["DOOR.SYS"] = Lines(DoorSys("COM0:", "  Mary Ann\x1b[2J Smith\x07 ", "45"));
-  EXPECT_EQ(Read(f), -1);
+  EXPECT_EQ(f.ReadCallerInfoAlone(), -1);
   const DoorState& s = f.door.state;
   EXPECT_EQ(s.callerName, "Mary Ann[2J Smith");  // no control byte reaches the wall
   EXPECT_EQ(s.comPort, 0);
@@ -141,7 +131,7 @@ TEST(ReadCallerInfo, DorinfoAddsTheLastNameFromTheNextLine) {
     f.fake.files.files["DORINFO1.DEF"] =
         Lines({"BBS", "SYSOP", "", "COM0", "9600 BAUD,N,8,1", "0", "JOHN", last, "City", "2",
                "100", "60", "-1"});
-    EXPECT_EQ(Read(f), -1);
+    EXPECT_EQ(f.ReadCallerInfoAlone(), -1);
     EXPECT_EQ(f.door.state.callerName, name);
     EXPECT_EQ(f.door.state.minutesLeft, 60);
     EXPECT_EQ(f.door.state.portSpeed, 9600);  // not locked: the speed as read
@@ -171,7 +161,7 @@ TEST(ReadCallerInfo, AMinutesMapOfZeroGivesFifteenAndTheSpeedFollowsTheRules) {
     f.fake.files.files["LINKTO.BBS"] =
         Lines({"CHAIN.TXT", "02 01 25", "21 01 2", "00 00 0", "14 01 01 1", "20 01 07", "N81",
                "0", "3", c.locked, "1", c.fossil});
-    EXPECT_EQ(Read(f), -1);
+    EXPECT_EQ(f.ReadCallerInfoAlone(), -1);
     EXPECT_EQ(f.door.state.minutesLeft, 15);
     EXPECT_EQ(f.door.state.portSpeed, c.portSpeed);
   }
@@ -183,7 +173,7 @@ TEST(ReadCallerInfo, ANameMapOfLineZeroReadsNoLine) {
   link[1] = "00 01 25";
   link[2] = "00 04 02";  // the port from the current line, still empty
   f.fake.files.files["LINKTO.BBS"] = Lines(link);
-  EXPECT_EQ(Read(f), -1);
+  EXPECT_EQ(f.ReadCallerInfoAlone(), -1);
   EXPECT_EQ(f.door.state.callerName, "");
   EXPECT_EQ(f.door.state.comPort, 0);
 }
@@ -192,7 +182,7 @@ TEST(ReadCallerInfo, ARemoteCallerOnTheBbsConnectionKeepsTheLocalScreenDark) {
   DoorFixture f;
   f.fake.files.files["LINKTO.BBS"] = Lines(DoorSysLinkLines("DOOR.SYS", "1"));
   f.fake.files.files["DOOR.SYS"] = Lines(DoorSys("COM1:"));
-  EXPECT_EQ(Read(f), -1);
+  EXPECT_EQ(f.ReadCallerInfoAlone(), -1);
   EXPECT_EQ(f.door.state.remotePort, 1);
   EXPECT_EQ(f.fake.lines.connectionOpens, 1);
   EXPECT_FALSE(f.fake.display.started);
@@ -204,7 +194,7 @@ TEST(ReadCallerInfo, AMissingFossilConnectionStopsTheDoor) {
   f.fake.lines.connectionPresent = false;
   f.fake.files.files["LINKTO.BBS"] = Lines(DoorSysLinkLines("DOOR.SYS", "1"));
   f.fake.files.files["DOOR.SYS"] = Lines(DoorSys("COM1:"));
-  EXPECT_EQ(Read(f), 0);
+  EXPECT_EQ(f.ReadCallerInfoAlone(), 0);
   ASSERT_EQ(f.fake.process.reported.size(), 1u);
   EXPECT_EQ(f.fake.process.reported[0], " SYSOP: Fossil was not initialized correctly.");
   EXPECT_TRUE(f.fake.line().received.empty());
