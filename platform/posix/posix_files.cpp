@@ -208,6 +208,10 @@ class PosixRecordFile : public RecordFile {
 
 FileError ErrorOfErrno(int error, const std::string& hostPath) { return ErrorOf(error, hostPath); }
 
+std::unique_ptr<RecordFile> MakeRecordFile(int fd, bool readOnly) {
+  return std::make_unique<PosixRecordFile>(fd, readOnly);
+}
+
 std::string PosixFileSystem::CurrentDirectory() {
   std::string path(PATH_MAX, '\0');
   if (getcwd(path.data(), path.size()) == nullptr) return {};
@@ -264,7 +268,7 @@ FileResult<std::unique_ptr<RecordFile>> PosixFileSystem::OpenRecordFile(const st
   const std::string name = MatchCase(host.value);
   const OpenedFile opened = OpenRecordFileAt(name);
   if (opened.fd < 0) return {nullptr, ErrorOf(opened.error, name)};
-  auto file = std::make_unique<PosixRecordFile>(opened.fd, opened.readOnly);
+  std::unique_ptr<RecordFile> file = MakeRecordFile(opened.fd, opened.readOnly);
   if (lock != LockMode::kNone) {
     if (FileError error = TakeLock(opened.fd, lock, lockWaitSeconds); error != FileError::kNone) {
       return {nullptr, error};

@@ -16,6 +16,10 @@ namespace platform::posix {
 // a missing directory.
 FileError ErrorOfErrno(int error, const std::string& hostPath = {});
 
+// A record file on the open descriptor `fd`, closed with it; `readOnly`
+// refuses writes and leaves nothing to flush.
+std::unique_ptr<RecordFile> MakeRecordFile(int fd, bool readOnly);
+
 class PosixFileSystem : public platform::FileSystem {
  public:
   // Reads the file that answers to `path` whole and splits it into lines.

@@ -1,7 +1,6 @@
 #include "platform/posix/posix_link_host.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,40 +15,6 @@ namespace platform::posix {
 namespace {
 
 constexpr long kLockRetryNanoseconds = 50'000'000;
-
-// A read-only file; the classic lock, if any, goes with the descriptor.
-class ReadOnlyFile : public RecordFile {
- public:
-  explicit ReadOnlyFile(int fd) : fd_(fd) {}
-  ~ReadOnlyFile() override { close(fd_); }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-  FileResult<std::string> Read(std::uint64_t offset, std::size_t length) override {
-    if (offset > static_cast<std::uint64_t>(INT64_MAX) - length) return {{}, FileError::kFileError};
-    std::string bytes(length, '\0');
-    std::size_t done = 0;
-    while (done < length) {
-      const ssize_t got =
-          pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return {{}, ErrorOfErrno(errno)};
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return {bytes};
-  }
-  FileError Write(std::uint64_t, std::string_view) override { return FileError::kAccessDenied; }
-  FileError Flush() override { return FileError::kNone; }
-  FileResult<std::uint64_t> Size() override {
-    struct stat status {};
-    if (fstat(fd_, &status) != 0) return {0, ErrorOfErrno(errno)};
-    return {static_cast<std::uint64_t>(status.st_size)};
-  }
-
- private:
-  int fd_;
-};
 
 // A shared lock on byte 0, tried now and then every 50 ms until `seconds`
 // have passed.
@@ -87,7 +52,8 @@ FileResult<std::unique_ptr<RecordFile>> PosixForeignFiles::OpenForReading(const 
   const std::string name = MatchCase(host.value);
   const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {nullptr, ErrorOfErrno(errno, name)};
-  auto file = std::make_unique<ReadOnlyFile>(fd);
+  // The classic lock, if any, goes with the descriptor.
+  std::unique_ptr<RecordFile> file = MakeRecordFile(fd, /*readOnly=*/true);
   if (lockFirstByte) {
     if (FileError error = LockFirstByte(fd, lockWaitSeconds); error != FileError::kNone) {
       return {nullptr, error};
