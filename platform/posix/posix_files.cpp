@@ -16,6 +16,7 @@
 
 #include "platform/posix/host_path.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_write.h"
 #include "platform/posix/replace_file.h"
 #include "platform/posix/safe_open.h"
 
@@ -144,19 +145,6 @@ FileError SyncData(int fd) {
   return FileError::kNone;
 }
 
-// Writes every byte at `offset`, in one call unless the system takes fewer.
-FileError WriteAll(int fd, std::uint64_t offset, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return ErrorOf(errno);
-    if (written == 0) return FileError::kDeviceError;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-    offset += static_cast<std::uint64_t>(written);
-  }
-  return FileError::kNone;
-}
-
 bool OffsetFits(std::uint64_t offset, std::size_t length) {
   constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   return offset <= kLargest && length <= kLargest - offset;
@@ -187,7 +175,8 @@ class PosixRecordFile : public RecordFile {
   FileError Write(std::uint64_t offset, std::string_view bytes) override {
     if (readOnly_) return FileError::kAccessDenied;
     if (!OffsetFits(offset, bytes.size())) return FileError::kFileError;
-    return WriteAll(fd_, offset, bytes);
+    const int error = WriteAllAt(fd_, offset, bytes);
+    return error == 0 ? FileError::kNone : ErrorOf(error);
   }
 
   FileError Flush() override { return readOnly_ ? FileError::kNone : SyncData(fd_); }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/posix/posix_write.h"
 #include "platform/posix/safe_open.h"
 
 namespace platform::posix {
@@ -78,19 +79,6 @@ void RemoveStaleTemporaries(const std::string& target) {
   closedir(listing);
 }
 
-int WriteAll(int fd, std::string_view bytes) {
-  off_t offset = 0;
-  while (!bytes.empty()) {
-    const ssize_t written = pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-    offset += written;
-  }
-  return 0;
-}
-
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -99,7 +87,7 @@ mode_t CurrentUmask() {
 
 // Fills the temporary file and gives it the old file's owner, group and mode.
 int FillTemporary(int fd, std::string_view bytes, const struct stat* old) {
-  if (const int error = WriteAll(fd, bytes)) return error;
+  if (const int error = WriteAllAt(fd, 0, bytes)) return error;
   mode_t mode = static_cast<mode_t>(0666 & ~CurrentUmask());
   if (old != nullptr) {
     // Root may keep both; another user the group, where they belong to it.
@@ -131,7 +119,7 @@ int WriteInPlace(const std::string& target, std::string_view bytes, int refused)
   if (fd < 0) return refused;
   struct stat status {};
   int error = fstat(fd, &status) != 0 ? errno : S_ISREG(status.st_mode) ? 0 : refused;
-  if (error == 0) error = WriteAll(fd, bytes);
+  if (error == 0) error = WriteAllAt(fd, 0, bytes);
   if (error == 0 && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
