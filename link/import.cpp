@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "common/main_config.h"
+#include "common/text.h"
 #include "common/wall_file.h"
 #include "link/jam_reader.h"
 #include "link/link_run.h"
@@ -26,7 +27,7 @@ struct Found {
 };
 
 Text CleanId(std::string_view msgid) {
-  return TrimBlanks(StripControlBytes(msgid)).substr(0, kMsgidLength);
+  return TrimBlanks(PrintableBytes(msgid)).substr(0, kMsgidLength);
 }
 
 // True when the message came from this system: by its origin address or by

@@ -33,15 +33,6 @@ Text EntryLine(std::string_view text) {
 
 }  // namespace
 
-Text StripControlBytes(std::string_view text) {
-  Text clean;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) clean += c;
-  }
-  return clean;
-}
-
 Text FirstTextLine(std::string_view text) {
   std::size_t at = 0;
   bool first = true;
@@ -54,7 +45,7 @@ Text FirstTextLine(std::string_view text) {
     first = false;
     if (line.substr(0, 3) == "---" || line.substr(0, 10) == " * Origin:") break;
     if (areaLine || line.substr(0, 1) == "\x01" || line.substr(0, 8) == "SEEN-BY:") continue;
-    if (TrimBlanks(StripControlBytes(line)).empty()) continue;
+    if (TrimBlanks(PrintableBytes(line)).empty()) continue;
     return Text(line);
   }
   return {};
@@ -69,17 +60,17 @@ std::optional<WallEntry> RemoteWallEntry(const JamMessage& message) {
       action = kludge[0];
     }
     const std::size_t blank = kludge.find(' ');
-    if (blank != Text::npos) where = StripControlBytes(TrimBlanks(kludge.substr(blank)));
+    if (blank != Text::npos) where = PrintableBytes(TrimBlanks(kludge.substr(blank)));
     where = where.substr(0, kTagLength);
   }
   if (where.empty()) {
     const auto origin = ParseAddress(message.origin);
-    where = origin ? NetNode(*origin) : StripControlBytes(message.origin).substr(0, kTagLength);
+    where = origin ? NetNode(*origin) : PrintableBytes(message.origin).substr(0, kTagLength);
   }
   const Text line = kludge.empty() ? FirstTextLine(message.text) : EntryLine(message.text);
-  const Text text = StripControlBytes(line).substr(0, kRemoteTextLength);
+  const Text text = PrintableBytes(line).substr(0, kRemoteTextLength);
   if (TrimBlanks(text).empty()) return std::nullopt;
-  Text name = StripControlBytes(message.from).substr(0, kRemoteNameLength);
+  Text name = PrintableBytes(message.from).substr(0, kRemoteNameLength);
   if (TrimBlanks(name).empty()) name = "Someone";
   return WallEntry{"`%" + name + "@" + where + " " + Text(VerbOfAction(Text(1, action))), text};
 }

@@ -12,9 +12,6 @@
 inline constexpr std::size_t kRemoteNameLength = 25;
 inline constexpr std::size_t kRemoteTextLength = 73;
 
-// `text` without bytes below 20h and 7Fh; colour codes stay.
-Text StripControlBytes(std::string_view text);
-
 // The first line of a message's text that is neither a kludge, the AREA
 // line, nor empty; nothing past the tear line or the origin line. (Entries
 // with our kludge take their first line as it is: a caller may begin a line
