@@ -50,6 +50,11 @@ bool PumpUntil(const std::function<bool()>& done, double seconds, const Pump& pu
 // WaitForChild, taking in output meanwhile and once more at the end, for what
 // the child sent last.
 ExitStatus WaitForChildPumping(pid_t pid, double seconds, const Pump& pump);
+// Makes the descriptor `fd` non-blocking.
+void SetNonBlocking(int fd);
+// Appends what is waiting on the non-blocking `fd` to `into`; false at its
+// end or on a failure, true while more may come.
+bool ReadWaiting(int fd, std::string& into);
 // Kills our own child by its id and collects it (cleanup after a failure).
 void KillChild(pid_t pid);
 

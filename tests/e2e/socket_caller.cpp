@@ -15,21 +15,14 @@ namespace e2e {
 
 namespace {
 
-// Reads what is waiting on `fd` without blocking.
-void ReadWaiting(int fd, std::string& into) {
+// Receives what is waiting on the socket `fd` without blocking.
+void ReceiveWaiting(int fd, std::string& into) {
   char buffer[4096];
   while (true) {
     const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (got <= 0) return;
     into.append(buffer, static_cast<std::size_t>(got));
   }
-}
-
-void ReadPipe(int fd, std::string& into) {
-  char buffer[4096];
-  ssize_t got = 0;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0)
-    into.append(buffer, static_cast<std::size_t>(got));
 }
 
 }  // namespace
@@ -119,10 +112,10 @@ void SocketCaller::Pump(int milliseconds) {
   poll(fds, 2, milliseconds);
   if (caller_ >= 0) {
     std::string bytes;
-    ReadWaiting(caller_, bytes);
+    ReceiveWaiting(caller_, bytes);
     if (!bytes.empty()) Feed(bytes);
   }
-  if (errorsFd_ >= 0) ReadPipe(errorsFd_, errors_);
+  if (errorsFd_ >= 0) ReadWaiting(errorsFd_, errors_);
 }
 
 bool SocketCaller::WaitFor(const std::function<bool(const ScreenGrid&)>& ready, double seconds) {

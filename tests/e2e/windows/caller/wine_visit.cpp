@@ -22,23 +22,6 @@ namespace e2e {
 
 namespace {
 
-void SetNonBlocking(int fd) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// Reads what is waiting on `fd` without blocking; false at its end.
-bool ReadWaiting(int fd, std::string& into) {
-  char buffer[4096];
-  while (true) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      into.append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    return !(got == 0 || (errno != EAGAIN && errno != EINTR));
-  }
-}
-
 int ReadPort(const std::string& path) {
   std::ifstream in(path);
   int port = 0;
