@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/cp437_utf8.h"
+#include "tools/pty/pty_program.h"
 
 namespace e2e {
 
@@ -85,35 +84,20 @@ void WineVisit::StartSetup(const std::string& directory) {
 // console: the console of the BBS and its door, which Wine draws there.
 void WineVisit::Spawn(const std::string& directory, const std::vector<std::string>& command) {
   directory_ = directory;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int slave = -1;
+  pty::PtyPair console(25, 80);
   int errors[2];
-  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0 || pipe2(errors, O_CLOEXEC) != 0) {
-    std::abort();
-  }
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  child_ = fork();
-  if (child_ == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(errors[1], 2);
-    if (slave > 2) close(slave);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    setenv("WINEPREFIX", NATTER_WINE_PREFIX, 1);
-    setenv("WINEDEBUG", "-all", 1);
-    std::vector<char*> args;
-    for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(slave);
+  if (!console.ok() || pipe2(errors, O_CLOEXEC) != 0) std::abort();
+  pty::ProgramLaunch launch;
+  launch.argv = command;
+  launch.directory = directory;
+  launch.environment = {std::string("WINEPREFIX=") + NATTER_WINE_PREFIX, "WINEDEBUG=-all"};
+  launch.errorFd = errors[1];
+  child_ = pty::StartOnTerminal(console, launch);
+  if (child_ < 0) std::abort();
   close(errors[1]);
   errorsFd_ = errors[0];
+  // The slave closes with `console`, so the master sees the console's end.
+  master_ = console.ReleaseMaster();
   SetNonBlocking(master_);
   SetNonBlocking(errorsFd_);
 }
