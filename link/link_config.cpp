@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/link_journal.h"
+#include "common/text.h"
 
 namespace {
 
@@ -16,12 +17,9 @@ bool ParseNumber(std::string_view text, std::uint16_t& number) {
   return true;
 }
 
+// True when every byte may stand on the wall.
 bool Printable(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
-  }
-  return true;
+  return PrintableBytes(text).size() == text.size();
 }
 
 bool OneWord(std::string_view text) {
