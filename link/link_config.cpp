@@ -1,5 +1,6 @@
 #include "link/link_config.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -122,8 +123,9 @@ LinkConfigReading ParseLinkConfig(const std::vector<std::string>& lines) {
   const Text file(kLinkConfigName);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const Text where = file + " line " + std::to_string(n + 1) + ": ";
-    std::string_view line = lines[n];
-    line = line.substr(0, line.find(';'));
+    // A tab lines up a value as well as blanks do.
+    Text line = lines[n].substr(0, lines[n].find(';'));
+    std::replace(line.begin(), line.end(), '\t', ' ');
     const Text trimmed = TrimBlanks(line);
     if (trimmed.empty()) continue;
     const std::size_t blank = trimmed.find(' ');

@@ -31,6 +31,18 @@ TEST(LinkConfig, ReadsEveryKeyInAnyCaseWithComments) {
   EXPECT_EQ(c.jam, "/var/spool/ftn/msg/natterboard");
 }
 
+TEST(LinkConfig, TabsLineUpValuesAsBlanksDo) {
+  std::vector<std::string> lines = Good();
+  lines[1] = "ADDRESS\t21:1/100\t; this BBS";
+  lines[5] = "\tORIGIN\t\tThe Night Owl BBS";
+  lines[6] = "TAG\tNightOwl\t";
+  const LinkConfigReading reading = ParseLinkConfig(lines);
+  ASSERT_TRUE(reading.config) << reading.error;
+  EXPECT_EQ(reading.config->address, (FtnAddress{21, 1, 100, 0}));
+  EXPECT_EQ(reading.config->origin, "The Night Owl BBS");
+  EXPECT_EQ(reading.config->tag, "NightOwl");
+}
+
 TEST(LinkConfig, EveryFaultIsOneLineNamingTheKeyAndTheLineNeverTheValue) {
   struct Case {
     std::size_t line;  // replaced (0: removed, see `remove`)
