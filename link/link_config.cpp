@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool ParseNumber(std::string_view text, std::uint16_t& number) {
   if (text.empty() || text.size() > 5) return false;
   unsigned value = 0;
@@ -123,8 +125,10 @@ LinkConfigReading ParseLinkConfig(const std::vector<std::string>& lines) {
   const Text file(kLinkConfigName);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const Text where = file + " line " + std::to_string(n + 1) + ": ";
-    // A tab lines up a value as well as blanks do.
+    // A tab lines up a value as well as blanks do; the byte order mark an
+    // editor may put in front of the file is no part of the first key.
     Text line = lines[n].substr(0, lines[n].find(';'));
+    if (n == 0 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
     std::replace(line.begin(), line.end(), '\t', ' ');
     const Text trimmed = TrimBlanks(line);
     if (trimmed.empty()) continue;

@@ -43,6 +43,15 @@ TEST(LinkConfig, TabsLineUpValuesAsBlanksDo) {
   EXPECT_EQ(reading.config->tag, "NightOwl");
 }
 
+TEST(LinkConfig, AByteOrderMarkInFrontOfTheFileIsSkipped) {
+  std::vector<std::string> lines = Good();
+  lines[0] = "\xEF\xBB\xBF" + lines[1];
+  lines[1] = "";
+  const LinkConfigReading reading = ParseLinkConfig(lines);
+  ASSERT_TRUE(reading.config) << reading.error;
+  EXPECT_EQ(reading.config->address, (FtnAddress{21, 1, 100, 0}));
+}
+
 TEST(LinkConfig, EveryFaultIsOneLineNamingTheKeyAndTheLineNeverTheValue) {
   struct Case {
     std::size_t line;  // replaced (0: removed, see `remove`)
