@@ -38,6 +38,9 @@ class TimedFiles : public platform::FileSystem {
   platform::FileError ReplaceFile(const std::string& path, std::string_view bytes) override {
     return inner_.ReplaceFile(path, bytes);
   }
+  platform::FileError AppendLine(const std::string& path, std::string_view line) override {
+    return inner_.AppendLine(path, line);
+  }
   platform::FileResult<std::unique_ptr<platform::RecordFile>> OpenRecordFile(
       const std::string& path, platform::LockMode lock, double lockWaitSeconds) override {
     const double start = bench::Now();

@@ -27,8 +27,23 @@ endforeach()
 add_custom_target(natter_man_pages ALL DEPENDS ${NATTER_MAN_FILES})
 install(FILES ${NATTER_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/GUIDE.md
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/natterboard)
+# The sysop's guide, and what a Debian package carries beside it: the
+# copyright file and the changelog (gzipped without a time stamp).
+set(NATTER_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/natterboard)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/GUIDE.md ${PROJECT_SOURCE_DIR}/cmake/package/copyright
+  DESTINATION ${NATTER_DOC_DIR})
+if(GZIP_PROGRAM)
+  set(NATTER_CHANGELOG ${PROJECT_BINARY_DIR}/package/changelog.gz)
+  add_custom_command(OUTPUT ${NATTER_CHANGELOG}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/package
+    COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${GZIP_PROGRAM}
+      ${PROJECT_SOURCE_DIR}/cmake/package/changelog ${NATTER_CHANGELOG}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/package/changelog
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+  add_custom_target(natter_changelog ALL DEPENDS ${NATTER_CHANGELOG})
+  install(FILES ${NATTER_CHANGELOG} DESTINATION ${NATTER_DOC_DIR})
+endif()
 
 # A ready node for a local visit, and one node per drop-file format.
 set(NATTER_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/natterboard)
@@ -60,8 +75,11 @@ install(FILES
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME natterboard)
 set(CPACK_PACKAGE_VENDOR "Natterboard developers")
-set(CPACK_PACKAGE_CONTACT "Natterboard developers <natterboard@example.org>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+# The package's maintainer, also the signature of the changelog's entries.
+set(NATTER_PACKAGE_MAINTAINER "Natterboard developers <natterboard@example.org>" CACHE STRING
+  "Name and address of the Debian package's maintainer")
+set(CPACK_PACKAGE_CONTACT "${NATTER_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${NATTER_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "conversation wall door for BBS nodes, with its setup utility")
 # One line of the description for each line of the package's control file.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -87,9 +105,16 @@ find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
-  if(NOT NATTER_STATIC_DOOR)
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libtermkey1")
-  endif()
+  # The package's programs are linked dynamically (cmake/PackageBuild.cmake.in).
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libtermkey1")
 endif()
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The files come from a Release build of the package's own (see
+# cmake/PackageBuild.cmake.in), not from this build tree.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/PackageBuild.cmake.in
+  ${PROJECT_BINARY_DIR}/PackageBuild.cmake @ONLY)
+set(CPACK_INSTALL_CMAKE_PROJECTS "")
+set(CPACK_INSTALL_SCRIPTS ${PROJECT_BINARY_DIR}/PackageBuild.cmake)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

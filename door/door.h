@@ -33,6 +33,11 @@ struct DoorState {
   std::int16_t ansiAttribute = 0;
   std::int16_t ansiForeground = 0;
   std::int16_t ansiBackground = 0;
+  // The visit log: armed once the door directory is known, and how the visit
+  // ended ("entry says", "quit", "idle", ...; empty for a hang-up, which the
+  // carrier checks find without saying).
+  bool logVisit = false;
+  Text visitEnd;
 };
 
 // One visit: its state, the host it runs on and its serial port. Made once by

@@ -152,13 +152,23 @@ void OpenCallerPort(Door& door) {
   door.port.OpenPort(s.comPort, s.portIrq, s.dataBits, s.parity, s.stopBits, s.portSpeed,
                      s.flowControl, s.useFossil, deviceError);
 
+  // A local visit is typed at the sysop's terminal; without one (a BBS that
+  // gave the door no terminal) it would only wait out the idle limit.
+  if (s.comPort <= 0 && !door.host.keyboard.HasTerminal()) {
+    StopWithMessage(door, "no sysop terminal for a local visit", 1);
+  }
+
   // The sysop's terminal is standard output unless the caller is on the BBS's
   // connection there: only then does the local side stay dark.
   if (!door.port.OnConnection()) {
     door.host.console.StartDisplay();
     door.host.keyboard.Start();
   }
-  if (!deviceError.empty()) door.host.console.PrintLine(MaskControls(deviceError));
+  if (!deviceError.empty()) {
+    const Text shown = MaskControls(deviceError);
+    door.host.console.PrintLine(shown);
+    if (!door.host.console.Displayed()) door.host.process.ReportLine(shown);
+  }
 
   // A FOSSIL connection that was asked for must have answered.
   if (s.comPort > 0 && s.useFossil == 1 && s.portIrq != kFossilSignature) {

@@ -13,5 +13,7 @@
 
 [[noreturn]] void StopOnFileError(Door& door, platform::FileError error) {
   if (door.state.remotePort > 0 && door.state.releaseOnExit > 0) door.port.ClosePort();
+  door.state.visitEnd = "file error: " + Text(platform::Describe(error));
+  WriteVisitLog(door);
   StopWithMessage(door, platform::Describe(error), 1);
 }

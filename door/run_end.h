@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "door/visit_log.h"
 #include "platform/files.h"
 
 // Releases the port when the caller is remote and the node asks for it, and
@@ -12,6 +13,7 @@
 // so that door/terminal below ends a visit without linking the door library.
 [[noreturn]] inline void EndRun(Door& door) {
   if (door.state.remotePort > 0 && door.state.releaseOnExit > 0) door.port.ClosePort();
+  WriteVisitLog(door);
   door.host.console.Present();
   door.host.process.Exit(0);
 }
@@ -22,5 +24,5 @@
 [[noreturn]] void StopWithMessage(Door& door, std::string_view message, int status = 0);
 
 // Stops on a file failure that nothing catches: one line naming its kind, the
-// port released as EndRun releases it, exit status 1.
+// port released as EndRun releases it, the visit logged, exit status 1.
 [[noreturn]] void StopOnFileError(Door& door, platform::FileError error);

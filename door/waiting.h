@@ -23,13 +23,21 @@ inline double IdleElapsed(Door& door, const IdleClock& clock) {
   return std::fabs(door.host.clock.Monotonic() - clock.start);
 }
 
+// A stop the host asks for ends the visit; a hang-up signal has taken the
+// caller's carrier with it, any other is the sysop's or the system's stop.
+inline void EndIfStopRequested(Door& door) {
+  if (!door.host.waiter.StopRequested()) return;
+  door.state.visitEnd = door.port.CarrierLost() ? "hang-up" : "stop signal";
+  EndRun(door);
+}
+
 // Sleeps until input may be waiting or `seconds` pass, showing the local screen
 // first; ends the visit through EndRun when the host asks the program to stop.
 inline void WaitForInput(Door& door, double seconds) {
-  if (door.host.waiter.StopRequested()) EndRun(door);
+  EndIfStopRequested(door);
   door.host.console.Present();
   door.host.waiter.WaitForInput(seconds);
-  if (door.host.waiter.StopRequested()) EndRun(door);
+  EndIfStopRequested(door);
 }
 
 // Ends the visit through EndRun when the caller is remote and their carrier is

@@ -30,6 +30,15 @@ Text ReadWall(Door& door) {
 
 Text WallFileName(const DoorState& state) { return state.doorDirectory + "CONVERS.TXT"; }
 
+void CheckWallWritable(Door& door) {
+  auto opened = door.host.files.OpenRecordFile(WallFileName(door.state));
+  if (!opened.ok()) StopOnFileError(door, opened.error);
+  // A write of no bytes changes nothing and fails where writing is refused.
+  if (auto error = opened.value->Write(0, {}); error != platform::FileError::kNone) {
+    StopOnFileError(door, error);
+  }
+}
+
 void ShowWall(Door& door) {
   // The banner and an empty line.
   Send(door,
@@ -91,7 +100,10 @@ void RunWall(Door& door) {
   ShowWall(door);
   const Text action = ChooseAction(door);
   const std::string_view verb = VerbOfAction(action);
-  if (verb.empty()) return;
+  if (verb.empty()) {
+    door.state.visitEnd = "quit";
+    return;
+  }
 
   // The text step.
   Send(door, " `0What do you wish to say?\r\n");
@@ -100,8 +112,10 @@ void RunWall(Door& door) {
   const Text line = InputLine(door, 73);
   Send(door, "`5\r\n");
   if (line.size() < 3) {
+    door.state.visitEnd = "short line";
     Send(door, " `0Tell me more!!!.\r\n");
     return;
   }
   AddWallEntry(door, line, "`%" + door.state.callerName + " " + Text(verb));
+  door.state.visitEnd = "entry " + Text(verb.substr(2));  // the verb without its colour code
 }

@@ -11,6 +11,10 @@
 // doorDirectory followed directly by CONVERS.TXT.
 Text WallFileName(const DoorState& state);
 
+// Stops the run with the file error when the wall file (created when missing)
+// cannot be written, so that no caller types a line that cannot be kept.
+void CheckWallWritable(Door& door);
+
 // Prints the banner, the sixteen records and the menu.
 void ShowWall(Door& door);
 // The action key, upper-cased: empty or one character.
@@ -18,5 +22,7 @@ Text ChooseAction(Door& door);
 // Appends an entry as one update of the whole wall, one node at a time.
 void AddWallEntry(Door& door, const Text& text, const Text& heading);
 
-// The whole wall step of a visit: show, choose, and for 1 to 9 the line.
+// The whole wall step of a visit: show, choose, and for 1 to 9 the line. The
+// visit's end for the log says what came of it: "entry" and the verb, "short
+// line" or "quit".
 void RunWall(Door& door);

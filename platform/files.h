@@ -27,6 +27,11 @@ enum class FileError {
 // One-line description of a failure kind ("Path not found", "Disk full").
 std::string_view Describe(FileError error);
 
+// The lines of a text file's bytes: a line ends at CR LF or at a lone LF, a
+// Ctrl-Z (1Ah) ends the text, and a last line without a line end counts. The
+// line ends are not part of the lines.
+std::vector<std::string> SplitTextLines(std::string_view text);
+
 // A value or the kind of failure that kept it from being made.
 template <typename T>
 struct FileResult {
@@ -78,6 +83,11 @@ class FileSystem {
   // Replaces a file whole: an interrupted replace leaves the old file or the
   // new one, never a part of either.
   virtual FileError ReplaceFile(const std::string& path, std::string_view bytes) = 0;
+
+  // Appends `line` and a line end to a text file (created when missing) with
+  // one write at the file's end, so that lines of several programs appending
+  // at once never interleave. Never waits on a lock or a reader.
+  virtual FileError AppendLine(const std::string& path, std::string_view line) = 0;
 
   // Opens a record file for reading and writing; a missing file is created,
   // empty. With a lock mode other than kNone the lock is taken before this

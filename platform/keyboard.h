@@ -16,6 +16,8 @@ class Keyboard {
   virtual void Start() = 0;
   // The next key, or an empty string when none is waiting.
   virtual std::string ReadKey() = 0;
+  // True when there is a sysop terminal to read keys from at all.
+  virtual bool HasTerminal() const = 0;
   // Whether keys can come: false before Start, on a host with no sysop
   // terminal, and once that terminal has gone. A binding that cannot tell
   // says true.

@@ -53,8 +53,12 @@ class SerialLines {
   // Null when `handle` is not an open socket. The socket is closed when the
   // line is destroyed and never shut down, so the BBS's copy keeps the caller.
   virtual std::unique_ptr<SerialLine> OpenSocket(std::int64_t handle) = 0;
-  // COM port `port` (1 and up) set up with `settings`, or null with a one-line
-  // reason in `error` when it cannot be opened.
+  // True when the sysop named a serial device for COM port `port` (1 and up);
+  // without one the caller is on the BBS's connection.
+  virtual bool DeviceNamed(int port) = 0;
+  // COM port `port` (1 and up), a device the sysop named, set up with
+  // `settings`, or null with a one-line reason in `error` when it cannot be
+  // opened.
   virtual std::unique_ptr<SerialLine> OpenDevice(int port, const LineSettings& settings,
                                                  std::string& error) = 0;
 };

@@ -1,5 +1,7 @@
 #include "door/serial/serial_port.h"
 
+#include <string>
+
 namespace {
 
 bool IsFossilRate(std::int32_t speed) {
@@ -30,6 +32,18 @@ void SerialPort::OpenPort(int port, std::int16_t& irq, int dataBits, int parity,
     }
     line_ = lines_.OpenConnection();
     irq = line_ ? kFossilSignature : 0;
+    return;
+  }
+  if (!lines_.DeviceNamed(port)) {
+    // No device for this port: the caller is on the BBS's connection, and a
+    // missing one is a port without carrier.
+    onConnection_ = true;
+    line_ = lines_.OpenConnection();
+    lost_ = line_ == nullptr;
+    if (lost_) {
+      error = "COM" + std::to_string(port) +
+              ": no device linked here, and standard input or output is closed";
+    }
     return;
   }
   platform::LineSettings settings{dataBits, parity, stopBits, speed, flowControl};

@@ -11,7 +11,10 @@
 //     1954h to a FOSSIL request when it is there.
 //   - use-FOSSIL flag not 0: the BBS's own connection (the caller on standard
 //     input and output). It "answers" 1954h when the connection is there.
-//   - use-FOSSIL flag 0: the COM port as a host serial device.
+//   - use-FOSSIL flag 0: the COM port as a host serial device, when the sysop
+//     named one for it; without one, the BBS's connection as above (no
+//     answer is given or needed), so the default settings work under any BBS
+//     that hands its doors the caller on standard input and output.
 // No operation reports an error: a line that cannot be opened behaves as a
 // port without carrier, and the door's carrier checks end the visit.
 //
@@ -39,7 +42,8 @@ class SerialPort {
   // Opens `port` (0 opens nothing). With a non-zero `useFossil` the answer of
   // the driver goes into `irq` (1954h when the connection was taken; 0 for a
   // speed that is no FOSSIL rate). `error` gets a one-line reason when a
-  // device could not be opened.
+  // device could not be opened, or when flag 0 found neither a device nor
+  // the BBS's connection.
   void OpenPort(int port, std::int16_t& irq, int dataBits, int parity, int stopBits,
                 std::int32_t speed, int flowControl, int useFossil, std::string& error);
   // Restores what OpenPort changed and releases the line.

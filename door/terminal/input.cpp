@@ -27,6 +27,14 @@ constexpr double kPastLimit = 0.05;
 // next units.
 constexpr std::size_t kLongestUnit = 256;
 
+// The idle limit: the caller (and the sysop, on the local screen) is told why
+// the door hands back before it does.
+[[noreturn]] void EndOnIdle(Door& door) {
+  door.state.visitEnd = "idle";
+  Send(door, "`7\r\nIdle for two minutes: back to the BBS.\r\n");
+  EndRun(door);
+}
+
 // Blank over the block, back two, and the block one column to the left.
 void EraseOne(Door& door) {
   Send(door, " \b\b \b");
@@ -38,7 +46,7 @@ void EraseOne(Door& door) {
 Text WaitForUnit(Door& door, const IdleClock& idle) {
   while (true) {
     const double elapsed = IdleElapsed(door, idle);
-    if (elapsed >= kIdleLimitSeconds) EndRun(door);
+    if (elapsed >= kIdleLimitSeconds) EndOnIdle(door);
     Text key = door.host.keyboard.ReadKey();
     if (!key.empty()) return key;
     EndIfRemoteCarrierLost(door);
@@ -83,6 +91,13 @@ void DrawInputField(Door& door, int width) {
 
 namespace {
 
+// Enter in the line editor; line-mode clients (nc, some telnet clients) end
+// a line with a lone LF. (In a chat a lone LF is no Enter: it follows the
+// CR of a CR LF there, one byte at a time.)
+bool EndsLine(std::string_view unit) {
+  return unit == "\n" || IsEnter(unit);
+}
+
 // Takes one unit of text into the line: its erases first, then the unit's
 // printable bytes echoed and appended while the line has room.
 void TakeUnit(Door& door, Text& line, std::string_view unit, std::int16_t maxLength) {
@@ -124,9 +139,9 @@ Text InputLine(Door& door, std::int16_t maxLength) {
     const Text unit = WaitForUnit(door, idle);
     // A unit of text that ends in Enter (a paste, a client that sends whole
     // lines) is that text and then Enter, so such a caller can finish a line.
-    const std::size_t cr = unit.find(kCarriageReturn);
-    const bool endsInEnter = cr != Text::npos && IsEnter(std::string_view(unit).substr(cr));
-    TakeUnit(door, line, std::string_view(unit).substr(0, endsInEnter ? cr : unit.size()),
+    const std::size_t enter = unit.find_first_of("\r\n");
+    const bool endsInEnter = enter != Text::npos && EndsLine(std::string_view(unit).substr(enter));
+    TakeUnit(door, line, std::string_view(unit).substr(0, endsInEnter ? enter : unit.size()),
              maxLength);
     // Enter: a blank replaces the block and the line is done.
     if (endsInEnter) {
@@ -150,7 +165,7 @@ KeyWait WaitForKey(Door& door, const IdleClock& idle, Text& key) {
   while (true) {
     // Idle past the limit ends the run.
     const double elapsed = IdleElapsed(door, idle);
-    if (elapsed > kIdleLimitSeconds) EndRun(door);
+    if (elapsed > kIdleLimitSeconds) EndOnIdle(door);
     // A lost carrier leaves the wait (the run ends just after it).
     if (door.port.CarrierLost()) return KeyWait::kInput;
     // The local key; the sysop's Ctrl-T starts or ends a chat.

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_clock.h"
 
 #include <ctime>
+#include <string>
 
 namespace platform::posix {
 
@@ -19,6 +20,18 @@ double PosixClock::TimeOfDay() {
   localtime_r(&now.tv_sec, &local);
   const int wholeSeconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
   return wholeSeconds + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::string PosixClock::LocalTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char text[40];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string stamp(text, length);
+  // strftime writes the offset as +0100; ISO 8601's extended form has a colon.
+  if (stamp.size() >= 5) stamp.insert(stamp.size() - 2, ":");
+  return stamp;
 }
 
 double PosixClock::Monotonic() {

@@ -11,6 +11,8 @@ class PosixClock : public Clock {
   double TimeOfDay() override;
   // CLOCK_MONOTONIC in seconds.
   double Monotonic() override;
+  // From the wall clock and the local time zone.
+  std::string LocalTimestamp() override;
 };
 
 // CLOCK_MONOTONIC in seconds: the one reading of it, for PosixClock and for

@@ -204,26 +204,6 @@ class PosixRecordFile : public RecordFile {
   bool readOnly_;
 };
 
-// Lines end at CR LF or a lone LF; a Ctrl-Z ends the text; a last line
-// without a line end still counts.
-std::vector<std::string> SplitLines(std::string_view text) {
-  text = text.substr(0, text.find('\x1a'));
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 FileError ErrorOfErrno(int error, const std::string& hostPath) { return ErrorOf(error, hostPath); }
@@ -245,7 +225,7 @@ FileResult<std::vector<std::string>> PosixFileSystem::ReadTextLines(const std::s
   const std::string text = ReadBounded(opened.fd, error);
   close(opened.fd);
   if (error != 0) return {{}, ErrorOf(error)};
-  return {SplitLines(text)};
+  return {SplitTextLines(text)};
 }
 
 FileError PosixFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
@@ -254,6 +234,26 @@ FileError PosixFileSystem::ReplaceFile(const std::string& path, std::string_view
   const std::string target = MatchCase(host.value);
   const int error = ReplaceWholeFile(target, bytes);
   return error == 0 ? FileError::kNone : ErrorOf(error, target);
+}
+
+FileError PosixFileSystem::AppendLine(const std::string& path, std::string_view line) {
+  const FileResult<std::string> host = HostPath(path);
+  if (!host.ok()) return host.error;
+  const std::string name = MatchCase(host.value);
+  const OpenedFile opened = OpenAppendFileAt(name);
+  if (opened.fd < 0) return ErrorOf(opened.error, name);
+  const int fd = opened.fd;
+  const std::string text = std::string(line) + "\n";
+  ssize_t written = -1;
+  do {
+    written = write(fd, text.data(), text.size());
+  } while (written < 0 && errno == EINTR);
+  // A short write to a regular file means the medium is full.
+  const FileError error = written < 0                                        ? ErrorOf(errno)
+                          : static_cast<std::size_t>(written) == text.size() ? FileError::kNone
+                                                                             : FileError::kDiskFull;
+  close(fd);
+  return error;
 }
 
 FileResult<std::unique_ptr<RecordFile>> PosixFileSystem::OpenRecordFile(const std::string& path,

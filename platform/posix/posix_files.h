@@ -30,6 +30,12 @@ class PosixFileSystem : public platform::FileSystem {
   // See ReplaceWholeFile.
   FileError ReplaceFile(const std::string& path, std::string_view bytes) override;
 
+  // One write() on a descriptor opened with O_APPEND; LF ends the line. Only
+  // a regular file is written, never one made through a symbolic link, and a
+  // link is followed only when its owner is trusted (as for the wall); the
+  // open does not block.
+  FileError AppendLine(const std::string& path, std::string_view line) override;
+
   // Opens (creating, empty, when missing) a record file for reading and
   // writing, or for reading alone when writing is refused and the file exists;
   // a new file is pushed to the medium with its directory entry.

@@ -41,12 +41,9 @@ std::optional<speed_t> SpeedConstant(std::int32_t bitsPerSecond) {
   return std::nullopt;
 }
 
-// "COMn" here when the sysop made that entry, else the host's n-th UART.
+// The entry the sysop makes for COMn in the node directory.
 std::string DevicePath(int port) {
-  const std::string local = "COM" + std::to_string(port);
-  struct stat entry {};
-  if (lstat(local.c_str(), &entry) == 0) return local;
-  return "/dev/ttyS" + std::to_string(port - 1);
+  return "COM" + std::to_string(port);
 }
 
 // The name the sysop knows the device by: where a "COMn" link points.
@@ -118,6 +115,11 @@ std::optional<int> SetUp(int fd, const LineSettings& settings, termios& saved,
 }
 
 }  // namespace
+
+bool DeviceEntryExists(int port) {
+  struct stat entry {};
+  return lstat(DevicePath(port).c_str(), &entry) == 0;
+}
 
 termios DeviceTermios(const termios& current, const LineSettings& settings) {
   termios raw = current;

@@ -28,6 +28,10 @@ std::unique_ptr<SerialLine> PosixLines::OpenConnection() {
   return OpenConnectionOn(registry_, STDIN_FILENO, STDOUT_FILENO);
 }
 
+bool PosixLines::DeviceNamed(int port) {
+  return DeviceEntryExists(port);
+}
+
 std::unique_ptr<SerialLine> PosixLines::OpenSocket(std::int64_t handle) {
   return OpenSocketLine(registry_, handle);
 }

@@ -23,7 +23,9 @@ class PosixLines : public SerialLines {
   std::unique_ptr<SerialLine> OpenConnection() override;
   // The caller on inherited socket `handle`, telnet on it.
   std::unique_ptr<SerialLine> OpenSocket(std::int64_t handle) override;
-  // "COMn" in the current directory when there is one, else /dev/ttyS(n-1).
+  // An entry "COMn" in the current directory (a link to the node's device).
+  bool DeviceNamed(int port) override;
+  // The device that "COMn" names.
   std::unique_ptr<SerialLine> OpenDevice(int port, const LineSettings& settings,
                                          std::string& error) override;
 

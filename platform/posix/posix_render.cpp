@@ -1,5 +1,6 @@
 #include "platform/posix/posix_render.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -22,6 +23,34 @@ std::string CursorPosition(int row, int column) {
 
 }  // namespace
 
+void ScreenPainter::SetTerminalSize(int rows, int columns) {
+  if (rows == terminalRows_ && columns == terminalColumns_) return;
+  terminalRows_ = rows;
+  terminalColumns_ = columns;
+  hiddenRows_ = rows > 0 && rows < Screen::kRows ? Screen::kRows - rows : 0;
+  painted_ = false;
+}
+
+bool ScreenPainter::TooSmall() const {
+  return (terminalRows_ > 0 && terminalRows_ < kFewestRows) ||
+         (terminalColumns_ > 0 && terminalColumns_ < kFewestColumns);
+}
+
+// One line that fits the terminal's width.
+std::string ScreenPainter::Notice() const {
+  std::string notice = "Natterboard needs a terminal of " + std::to_string(kFewestColumns) + "x" +
+                       std::to_string(kFewestRows) + " or more (this one is " +
+                       std::to_string(terminalColumns_) + "x" + std::to_string(terminalRows_) + ")";
+  if (terminalColumns_ > 0 && notice.size() >= static_cast<std::size_t>(terminalColumns_)) {
+    notice.resize(static_cast<std::size_t>(terminalColumns_ - 1));
+  }
+  return notice;
+}
+
+int ScreenPainter::TerminalRow(int gridRow) const {
+  return std::max(gridRow - hiddenRows_, 1);
+}
+
 std::string ScreenPainter::Paint(const Screen& screen) {
   std::string out;
   if (!painted_) {
@@ -32,8 +61,16 @@ std::string ScreenPainter::Paint(const Screen& screen) {
     foreground_ = -1;
     background_ = -1;
   }
+  if (TooSmall()) {
+    // The notice once, until the terminal is resized again (which paints
+    // everything anew).
+    if (!painted_) out += CursorPosition(std::max(terminalRows_, 1), 1) + Notice();
+    row_ = 0;
+    painted_ = true;
+    return out;
+  }
   static_assert(std::has_unique_object_representations_v<Cell>, "rows compared as bytes");
-  for (int row = 1; row <= Screen::kRows; ++row) {
+  for (int row = 1 + hiddenRows_; row <= Screen::kRows; ++row) {
     // Most rows are as they were: a row the console did not touch is not
     // looked at, and one whose bytes are the same is skipped at once.
     const auto index = static_cast<std::size_t>(row - 1);
@@ -49,7 +86,7 @@ std::string ScreenPainter::Paint(const Screen& screen) {
       PaintCell(out, row, column, cell);
     }
   }
-  MoveTo(out, screen.cursorRow, screen.cursorColumn);
+  MoveTo(out, TerminalRow(screen.cursorRow), screen.cursorColumn);
   for (int row = 1; row <= Screen::kRows; ++row) {
     if (!painted_ || screen.RowChanged(row)) {
       last_.cells[static_cast<std::size_t>(row - 1)] = screen.cells[static_cast<std::size_t>(row - 1)];
@@ -62,13 +99,15 @@ std::string ScreenPainter::Paint(const Screen& screen) {
 }
 
 std::string ScreenPainter::Farewell() const {
-  std::string out = "\x1b[0m" + CursorPosition(last_.cursorRow, last_.cursorColumn);
+  // Below the notice, or on the picture's cursor.
+  if (TooSmall()) return "\x1b[0m\r\n";
+  std::string out = "\x1b[0m" + CursorPosition(TerminalRow(last_.cursorRow), last_.cursorColumn);
   if (last_.cursorRow == Screen::kRows) out += "\r\n";
   return out;
 }
 
 void ScreenPainter::PaintCell(std::string& out, int row, int column, const Cell& cell) {
-  MoveTo(out, row, column);
+  MoveTo(out, TerminalRow(row), column);
   UseColours(out, cell);
   AppendUtf8(out, Cp437Glyph(cell.character));
   // After the last column the terminal either waits to wrap or has moved on

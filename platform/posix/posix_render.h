@@ -1,6 +1,11 @@
 // Turns the console grid into the bytes that show it on a UTF-8 ANSI
 // terminal, sending only the cells that changed since the last picture.
 // Pure: it returns bytes and never writes them.
+//
+// The grid is 80x25. A terminal of 80 columns and 24 rows (the usual default
+// size) shows the grid without its row 1, so the door's status line on row 25
+// and its prompt and input bar above it stay in view; a terminal smaller than
+// that shows a one-line notice on its last row instead of a garbled screen.
 #pragma once
 
 #include <string>
@@ -19,18 +24,31 @@ class ScreenPainter {
   // The terminal no longer shows the last picture (it was resized).
   void Invalidate() { painted_ = false; }
 
+  // The size of the terminal the pictures go to; 0 for a size not known,
+  // which is taken as big enough. A new size repaints everything.
+  void SetTerminalSize(int rows, int columns);
+  // The smallest terminal that shows the grid.
+  static constexpr int kFewestRows = Screen::kRows - 1;
+  static constexpr int kFewestColumns = Screen::kColumns;
+
   // The bytes that leave the terminal tidy once the program ends: colours
   // reset, the cursor at the grid's cursor, and on a new line when that is the
   // bottom row so the shell's prompt does not overwrite it.
   std::string Farewell() const;
 
  private:
+  bool TooSmall() const;
+  std::string Notice() const;
+  int TerminalRow(int gridRow) const;
   void MoveTo(std::string& out, int row, int column);
   void UseColours(std::string& out, const Cell& cell);
   void PaintCell(std::string& out, int row, int column, const Cell& cell);
 
   Screen last_{};
   bool painted_ = false;
+  int terminalRows_ = 0;
+  int terminalColumns_ = 0;
+  int hiddenRows_ = 0;  // grid rows from the top that the terminal leaves out
   // Where the terminal's cursor is, 0 when not known (after the last column).
   int row_ = 0;
   int column_ = 0;

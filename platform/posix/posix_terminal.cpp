@@ -112,6 +112,7 @@ bool PosixDisplay::Resized() {
   const bool changed = size.ws_row != rows_ || size.ws_col != columns_;
   rows_ = size.ws_row;
   columns_ = size.ws_col;
+  painter_.SetTerminalSize(rows_, columns_);
   return changed;
 }
 
@@ -142,6 +143,10 @@ std::string PosixKeyboard::ReadKey() {
   std::string key = std::move(keys_.front());
   keys_.pop_front();
   return key;
+}
+
+bool PosixKeyboard::HasTerminal() const {
+  return isatty(fd_) == 1;
 }
 
 int PosixKeyboard::Descriptor() const { return termKey_ && !closed_ ? fd_ : -1; }

@@ -60,6 +60,8 @@ class PosixKeyboard : public Keyboard {
   // Ctrl-C still raises SIGINT.
   void Start() override;
   std::string ReadKey() override;
+  // Standard input is a terminal.
+  bool HasTerminal() const override;
   // Puts the terminal's modes back; no more keys are read.
   void Stop();
   bool Live() const override { return termKey_ != nullptr && !closed_; }

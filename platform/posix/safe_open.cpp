@@ -116,4 +116,28 @@ OpenedFile OpenRecordFileAt(const std::string& path) {
   return {-1, EAGAIN};
 }
 
+OpenedFile OpenAppendFileAt(const std::string& path) {
+  constexpr int kAppend = O_WRONLY | O_APPEND | kOpenFlags;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    // An existing file that is not a link.
+    int fd = open(path.c_str(), kAppend | O_NOFOLLOW);
+    if (fd >= 0) return KeepRegular({fd});
+    if (errno == ELOOP) {
+      // A link: followed only when its owner is trusted, never to create.
+      struct stat link {};
+      if (lstat(path.c_str(), &link) != 0) continue;
+      if (!S_ISLNK(link.st_mode)) continue;
+      if (!LinkMayBeFollowed(path, link.st_uid)) return {-1, EACCES};
+      fd = open(path.c_str(), kAppend);
+      return fd >= 0 ? KeepRegular({fd}) : OpenedFile{-1, errno};
+    }
+    if (errno != ENOENT) return {-1, errno};
+    // A missing file is made here, and never through a link that appeared.
+    fd = open(path.c_str(), kAppend | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd >= 0) return {fd, 0, false, true};
+    if (errno != EEXIST) return {-1, errno};
+  }
+  return {-1, EAGAIN};
+}
+
 }  // namespace platform::posix

@@ -52,4 +52,10 @@ std::string ReadBounded(int fd, int& error);
 // directory entry, so it survives a power loss.
 OpenedFile OpenRecordFileAt(const std::string& path);
 
+// Opens a regular file for appending (a log), creating it empty when it is
+// missing, without blocking. Symbolic links are treated as OpenRecordFileAt
+// treats them: followed only when their owner is trusted, never to create;
+// a FIFO or a device is refused (EACCES), a FIFO without a reader at once.
+OpenedFile OpenAppendFileAt(const std::string& path);
+
 }  // namespace platform::posix

@@ -87,6 +87,73 @@ TEST(OpenCallerPort, ADeviceThatCannotBeOpenedIsShownAndEndsTheVisitAtOnce) {
   }
 }
 
+TEST(OpenCallerPort, WithoutADeviceNamedTheDefaultFlagUsesTheBbsConnection) {
+  DoorFixture f = RemoteNode("0", "1");
+  f.fake.lines.deviceNamed = false;
+  f.fake.Caller("q", 1);
+  EXPECT_EQ(f.Visit(), 0);
+  EXPECT_EQ(f.fake.lines.deviceOpens, 0);
+  EXPECT_EQ(f.fake.lines.connectionOpens, 1);
+  EXPECT_FALSE(f.fake.display.started) << "standard output is the caller's";
+  EXPECT_FALSE(f.fake.keyboard.started);
+  EXPECT_NE(f.fake.line().received.find("Natterboard"), std::string::npos);
+  EXPECT_EQ(f.fake.line().restores, 1);
+}
+
+TEST(OpenCallerPort, WithoutADeviceOrAConnectionTheVisitEndsAtOnce) {
+  DoorFixture f = RemoteNode("0", "1");
+  f.fake.lines.deviceNamed = false;
+  f.fake.lines.connectionPresent = false;
+  EXPECT_EQ(f.Visit(), 0);
+  EXPECT_EQ(f.fake.lines.deviceOpens, 0);
+  EXPECT_EQ(f.fake.clock.now, 1000) << "no wait for a caller who is not there";
+  EXPECT_EQ(f.fake.process.reported,
+            std::vector<std::string>{
+                "COM1: no device linked here, and standard input or output is closed"});
+}
+
+TEST(OpenCallerPort, ALocalVisitWithoutASysopTerminalStopsAtOnce) {
+  DoorFixture f;  // port 0
+  f.fake.keyboard.terminal = false;
+  EXPECT_EQ(f.Visit(), 1);
+  EXPECT_EQ(f.fake.process.reported,
+            std::vector<std::string>{"no sysop terminal for a local visit"});
+  EXPECT_EQ(f.fake.clock.now, 1000);
+  EXPECT_FALSE(f.fake.display.started);
+  EXPECT_FALSE(f.fake.files.files.contains("CONVERS.TXT"));
+}
+
+TEST(OpenCallerPort, ARemoteVisitNeedsNoSysopTerminal) {
+  DoorFixture f = RemoteNode("1", "1");
+  f.fake.keyboard.terminal = false;
+  f.fake.Caller("q", 1);
+  EXPECT_EQ(f.Visit(), 0);
+  EXPECT_TRUE(f.fake.process.reported.empty());
+}
+
+TEST(StartUp, AWallThatCannotBeWrittenStopsTheDoorBeforeTheCallerTypes) {
+  struct Case {
+    bool onOpen;
+    platform::FileError error;
+    const char* shown;
+  } cases[] = {
+      {false, platform::FileError::kAccessDenied, "Access denied"},
+      {true, platform::FileError::kPathNotFound, "Path not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    DoorFixture f = RemoteNode("1", "1");
+    (c.onOpen ? f.fake.files.failOnOpen : f.fake.files.failOnWrite)["CONVERS.TXT"] = c.error;
+    f.fake.Caller("1", 1);
+    f.fake.Caller("hello\r", 2);
+    EXPECT_EQ(f.Visit(), 1);
+    EXPECT_EQ(f.fake.process.reported, std::vector<std::string>{c.shown});
+    EXPECT_EQ(f.fake.line().received, "") << "the caller was never asked for anything";
+    EXPECT_EQ(f.fake.clock.now, 1000);
+    EXPECT_EQ(f.fake.line().restores, 1);
+  }
+}
+
 TEST(OpenCallerPort, TheDeviceGetsTheLinkFileSettings) {
   DoorFixture f = RemoteNode("0", "1");
   auto link = DoorSysLinkLines("DOOR.SYS", "0");

@@ -51,10 +51,12 @@ TEST(Visit, AWholeVisitAppendsTheEntry) {
   EXPECT_EQ(f.Wall().substr(15 * 80, 80), Record("`0hey"));
   EXPECT_EQ(f.fake.files.lockRequests,
             (std::vector<std::string>{"S CONVERS.TXT", "X CONVERS.TXT"}));
-  // The next node may take the lock once the wall is written; the visit ends
-  // only after the flush.
+  // The start-up check writes nothing to see that writing is allowed. The
+  // next node may take the lock once the wall is written; the visit ends only
+  // after the flush.
   EXPECT_EQ(f.fake.files.recordEvents,
-            (std::vector<std::string>{"W CONVERS.TXT", "U CONVERS.TXT", "F CONVERS.TXT"}));
+            (std::vector<std::string>{"W CONVERS.TXT", "W CONVERS.TXT", "U CONVERS.TXT",
+                                      "F CONVERS.TXT"}));
   // What the sysop saw: banner, menu, prompt, status line.
   EXPECT_TRUE(f.Shows("  (1)Say      (2)Add"));
   EXPECT_TRUE(f.Shows(" Minutes Left: 45:30  Enter Your Choice: 9"));
@@ -167,12 +169,13 @@ TEST(Visit, WithTheLinkConfiguredTheEntryAlsoGoesToTheJournal) {
   EXPECT_EQ(f.fake.files.files["NATLINK.JRN"],
             "1\tOld\tcut sh\t\r\n7\tJohn Doe\th`@i\\x5C\r\n");
   // The journal is written while the wall's lock is held: no lock of its own;
-  // the wall is flushed before it, and the lock kept to the close.
+  // the wall is flushed before it, and the lock kept to the close. (The first
+  // write is the start-up check's, of no bytes.)
   EXPECT_EQ(f.fake.files.lockRequests,
             (std::vector<std::string>{"S CONVERS.TXT", "X CONVERS.TXT"}));
   EXPECT_EQ(f.fake.files.recordEvents,
-            (std::vector<std::string>{"W CONVERS.TXT", "F CONVERS.TXT", "W NATLINK.JRN",
-                                      "F NATLINK.JRN"}));
+            (std::vector<std::string>{"W CONVERS.TXT", "W CONVERS.TXT", "F CONVERS.TXT",
+                                      "W NATLINK.JRN", "F NATLINK.JRN"}));
 }
 
 TEST(Visit, WithoutTheLinkConfigurationNoJournalIsWritten) {

@@ -71,7 +71,8 @@ void CallerTerminal::Start(const std::string& directory, const std::vector<std::
   launch.argv = command;
   launch.directory = directory;
   launch.errorFd = errors[1];
-  launch.terminalStreams = streams == Streams::Terminal;
+  launch.terminalStreams = streams != Streams::Closed;
+  launch.nullInput = streams == Streams::NullInput;
   child_ = pty::StartOnTerminal(pty_, launch);
   if (child_ < 0) std::abort();
   close(errors[1]);

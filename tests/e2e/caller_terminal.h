@@ -24,8 +24,9 @@ namespace e2e {
 // The screen of a libvterm terminal: colours as PC colours, bold shown bright.
 ScreenGrid ScreenOf(VTerm* vterm, int rows, int columns);
 
-// What the started program gets as standard input and output.
-enum class Streams { Terminal, Closed };
+// What the started program gets as standard input and output: both on the
+// terminal, both closed, or /dev/null as input and the terminal as output.
+enum class Streams { Terminal, Closed, NullInput };
 
 class CallerTerminal {
  public:

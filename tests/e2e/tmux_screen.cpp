@@ -114,15 +114,20 @@ ScreenGrid ParseCapture(std::string_view capture, int rows, int columns) {
   return grid;
 }
 
-TmuxScreen::TmuxScreen(const std::string& directory, const std::vector<std::string>& command)
-    : runDirectory_(MakeTempDirectory("natter-tmux-")), socket_(runDirectory_ + "/socket") {
+TmuxScreen::TmuxScreen(const std::string& directory, const std::vector<std::string>& command,
+                       int rows, int columns)
+    : runDirectory_(MakeTempDirectory("natter-tmux-")),
+      socket_(runDirectory_ + "/socket"),
+      rows_(rows),
+      columns_(columns) {
   std::ofstream(runDirectory_ + "/tmux.conf") << kConfiguration;
   std::string line;
   for (const std::string& word : command) line += ShellQuote(word) + " ";
   const std::string run = ShellQuote(runDirectory_);
   line += "; echo $? > " + run + "/status.new; mv " + run + "/status.new " + run +
           "/status; exec sleep 600";
-  Tmux({"new-session", "-d", "-s", kSession, "-x", "80", "-y", "25", "-c", directory, line});
+  Tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(columns), "-y",
+        std::to_string(rows), "-c", directory, line});
 }
 
 TmuxScreen::~TmuxScreen() {
@@ -148,8 +153,15 @@ void TmuxScreen::Press(std::string_view key) {
   Tmux({"send-keys", "-t", kSession, std::string(key)});
 }
 
+void TmuxScreen::Resize(int rows, int columns) {
+  Tmux(
+      {"resize-window", "-t", kSession, "-x", std::to_string(columns), "-y", std::to_string(rows)});
+  rows_ = rows;
+  columns_ = columns;
+}
+
 ScreenGrid TmuxScreen::Capture() {
-  return ParseCapture(Tmux({"capture-pane", "-p", "-e", "-N", "-t", kSession}));
+  return ParseCapture(Tmux({"capture-pane", "-p", "-e", "-N", "-t", kSession}), rows_, columns_);
 }
 
 bool TmuxScreen::WaitFor(const std::function<bool(const ScreenGrid&)>& ready, double seconds,

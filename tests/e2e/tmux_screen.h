@@ -1,5 +1,5 @@
 // The sysop's terminal: a program run in a detached tmux session of its own
-// (own server socket, 80x25, no status bar), read back cell by cell with its
+// (own server socket, 80x25 unless asked otherwise, no status bar), read back cell by cell with its
 // colours, and sent keys as if typed at the BBS machine.
 #pragma once
 
@@ -26,7 +26,8 @@ class TmuxScreen {
  public:
   // Starts `command` in `directory`. After the program ends, the pane's shell
   // records its exit status, then idles until the session is killed.
-  TmuxScreen(const std::string& directory, const std::vector<std::string>& command);
+  TmuxScreen(const std::string& directory, const std::vector<std::string>& command, int rows = 25,
+             int columns = 80);
   ~TmuxScreen();
   TmuxScreen(const TmuxScreen&) = delete;
   TmuxScreen& operator=(const TmuxScreen&) = delete;
@@ -35,6 +36,8 @@ class TmuxScreen {
   void Type(std::string_view text);
   // Presses one named key ("Enter", "C-t", "Up", "F1").
   void Press(std::string_view key);
+  // Resizes the terminal, as a sysop resizes the window (SIGWINCH).
+  void Resize(int rows, int columns);
 
   ScreenGrid Capture();
   // Captures every 50 ms until `ready` holds or `seconds` pass; `last` gets
@@ -66,6 +69,8 @@ class TmuxScreen {
 
   std::string runDirectory_;  // socket, configuration, exit status
   std::string socket_;
+  int rows_;
+  int columns_;
 };
 
 }  // namespace e2e

@@ -180,6 +180,12 @@ platform::FileError FakeFileSystem::ReplaceFile(const std::string& path, std::st
   return platform::FileError::kNone;
 }
 
+platform::FileError FakeFileSystem::AppendLine(const std::string& path, std::string_view line) {
+  if (auto it = failOnWrite.find(path); it != failOnWrite.end()) return it->second;
+  files[path] += std::string(line) + "\n";
+  return platform::FileError::kNone;
+}
+
 platform::FileResult<std::unique_ptr<platform::RecordFile>> FakeFileSystem::OpenRecordFile(
     const std::string& path, platform::LockMode lock, double) {
   if (auto it = failOnOpen.find(path); it != failOnOpen.end()) return {nullptr, it->second};

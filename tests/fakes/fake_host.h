@@ -25,6 +25,8 @@ class FakeClock : public platform::Clock {
   double timeOfDayAtZero = 43200;  // the time of day when `now` was 0
   double TimeOfDay() override;
   double Monotonic() override { return now; }
+  std::string timestamp = "2026-05-01T12:00:00+02:00";
+  std::string LocalTimestamp() override { return timestamp; }
   // Sets the time of day that reads now (for waits across midnight).
   void SetTimeOfDay(double seconds) { timeOfDayAtZero = seconds - now; }
 };
@@ -47,9 +49,11 @@ class FakeKeyboard : public platform::Keyboard {
  public:
   explicit FakeKeyboard(FakeClock& clock) : clock_(clock) {}
   bool started = false;
+  bool terminal = true;      // a sysop terminal is there
   std::deque<Arrival> keys;  // each arrival is one key in its DOS form
   void Start() override { started = true; }
   std::string ReadKey() override;
+  bool HasTerminal() const override { return terminal; }
   double NextArrival() const;
 
  private:
@@ -87,6 +91,7 @@ class FakeLines : public platform::SerialLines {
   explicit FakeLines(FakeClock& clock) : line(std::make_shared<FakeLine>(clock)) {}
   std::shared_ptr<FakeLine> line;
   bool connectionPresent = true;
+  bool deviceNamed = true;  // the node directory holds a COMn entry
   std::int64_t socketHandle = -1;  // the one handle OpenSocket takes as a socket
   std::string deviceError;  // non-empty: OpenDevice fails with it
   int connectionOpens = 0;
@@ -96,6 +101,7 @@ class FakeLines : public platform::SerialLines {
   int lastPort = 0;
   platform::LineSettings lastSettings;
   std::unique_ptr<platform::SerialLine> OpenConnection() override;
+  bool DeviceNamed(int) override { return deviceNamed; }
   std::unique_ptr<platform::SerialLine> OpenSocket(std::int64_t handle) override;
   std::unique_ptr<platform::SerialLine> OpenDevice(int port, const platform::LineSettings& settings,
                                                    std::string& error) override;
@@ -132,6 +138,7 @@ class FakeFileSystem : public platform::FileSystem {
 
   platform::FileResult<std::vector<std::string>> ReadTextLines(const std::string& path) override;
   platform::FileError ReplaceFile(const std::string& path, std::string_view bytes) override;
+  platform::FileError AppendLine(const std::string& path, std::string_view line) override;
   platform::FileResult<std::unique_ptr<platform::RecordFile>> OpenRecordFile(
       const std::string& path, platform::LockMode lock, double lockWaitSeconds) override;
 };

@@ -47,6 +47,26 @@ for file in demo/LINKTO.BBS demo/SETUP.CFG demo/DOOR.SYS \
   [ -s "$share/$file" ] || fail "share/natterboard/$file missing or empty"
 done
 [ -s "$root/usr/share/doc/natterboard/GUIDE.md" ] || fail "the guide is missing"
+[ -s "$root/usr/share/doc/natterboard/copyright" ] || fail "the copyright file is missing"
+zcat "$root/usr/share/doc/natterboard/changelog.gz" | head -n 1 |
+  grep -q "^natterboard ($(dpkg-deb -f "$deb" Version)) " ||
+  fail "the changelog's newest entry is not the package's version"
+
+# The programs as the package's own Release build makes them: stack
+# protection, position-independent, the global offset table read-only from
+# the start, optimised with fortified calls.
+for program in NATTER nattersetup natterlink; do
+  binary=$root/usr/bin/$program
+  readelf -d "$binary" | grep -q "BIND_NOW" || fail "$program is not linked with -z now"
+  readelf -lW "$binary" | grep -q "GNU_RELRO" || fail "$program is not linked with -z relro"
+  readelf -h "$binary" | grep -q "DYN" || fail "$program is not position-independent"
+  readelf --dyn-syms -W "$binary" | grep -q "__stack_chk_fail" || fail "$program has no stack protector"
+done
+# Whether a call is fortified is the compiler's choice (it leaves out the
+# checks it can prove needless), so the build's own commands are looked at.
+commands=$build/package-release/compile_commands.json
+grep -q -- "-O[23s]" "$commands" && grep -q -- "-D_FORTIFY_SOURCE=2" "$commands" ||
+  fail "the package's build is not optimised with _FORTIFY_SOURCE=2: $commands"
 
 # The packaged door without a node number: the usage message on standard
 # error only, and status 0.

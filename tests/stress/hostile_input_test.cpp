@@ -24,15 +24,16 @@ std::string AllBytes(int from, int to) {
   return bytes;
 }
 
-// Random bytes without CR: a flood that pressed Enter would end the line
-// early, and these cases are about what a flood leaves in the line.
+// Random bytes without CR or LF: a flood that pressed Enter (CR, or a lone
+// LF as line-mode clients send it) would end the line early, and these cases
+// are about what a flood leaves in the line.
 std::string RandomBytes(std::size_t count) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> byte(0, 255);
   std::string bytes;
   while (bytes.size() < count) {
     const char c = static_cast<char>(byte(random));
-    if (c != kProbe.front() && c != '\r') bytes.push_back(c);
+    if (c != kProbe.front() && c != '\r' && c != '\n') bytes.push_back(c);
   }
   return bytes;
 }

@@ -96,6 +96,11 @@ void Place(int fd, int target) {
     }
     Place(slave, STDIN_FILENO);
     Place(slave, STDOUT_FILENO);
+    if (launch.nullInput) {
+      const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (null < 0) _exit(126);
+      Place(null, STDIN_FILENO);
+    }
   } else {
     close(STDIN_FILENO);
     close(STDOUT_FILENO);

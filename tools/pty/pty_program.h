@@ -57,6 +57,7 @@ struct ProgramLaunch {
   bool terminalStreams = true;  // false: standard input and output closed
   std::string outputFile;       // standard output into this file, made anew
   bool rawTerminal = false;     // the terminal in raw mode before the start
+  bool nullInput = false;       // standard input on /dev/null, not the terminal
   // Written to standard error when the program cannot be started.
   std::string startFailure;
 };

@@ -8,6 +8,7 @@
 namespace {
 
 using terminal_test::DoorRig;
+using terminal_test::Visible;
 
 constexpr double kStart = 1000;  // the fake clock's first reading
 
@@ -29,6 +30,23 @@ TEST(IdleLimit, InputLineEndsAtOneHundredTwentySeconds) {
   EXPECT_THROW(InputLine(rig.door, 73), fakes::ProgramEnded);
   EXPECT_EQ(rig.fake.clock.now, kStart + 120);
   EXPECT_EQ(rig.fake.waiter.waits, 1);
+}
+
+TEST(IdleLimit, TheCallerAndTheSysopAreToldWhyTheDoorHandsBack) {
+  const std::string told = "Idle for two minutes: back to the BBS.";
+  for (bool atPrompt : {true, false}) {
+    SCOPED_TRACE(atPrompt ? "GetKey" : "InputLine");
+    DoorRig rig;
+    rig.Remote();
+    rig.Console().SetColour(15, 4);  // inside the input bar
+    EXPECT_THROW(atPrompt ? GetKey(rig.door) : InputLine(rig.door, 73), fakes::ProgramEnded);
+    const std::string& received = rig.Received();
+    EXPECT_TRUE(received.ends_with("\x1b[0;37;40m\r\n" + told + "\r\n")) << Visible(received);
+    const int row = rig.Console().Row() - 1;
+    EXPECT_EQ(rig.Console().RowText(row).substr(0, told.size()), told);
+    EXPECT_EQ(rig.Cell(row, 1).background, 0);
+    EXPECT_EQ(rig.door.state.visitEnd, "idle");
+  }
 }
 
 TEST(IdleLimit, KeysBeforeTheLimitAreTaken) {

@@ -94,6 +94,9 @@ TEST(InputLine, EditingCases) {
       {"text and a lone CR in one unit", 73, {"ab", "cd\r"}, "abcd"},
       {"a full line still ends on text and Enter", 3, {"abc", "de\r"}, "abc"},
       {"high bytes stay", 73, {"\xb3\xdb", "\r"}, "\xb3\xdb"},
+      {"a lone LF is Enter", 73, {"ab", "\n"}, "ab"},
+      {"text and a lone LF in one unit", 73, {"hello\n"}, "hello"},
+      {"LF inside a unit is no Enter", 73, {"ab\ncd", "\r"}, "abcd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,8 @@
 // the master side, real node files on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/e2e/caller_terminal.h"
 #include "tests/e2e/node_dir.h"
 #include "tests/e2e/wall_screen.h"
@@ -158,6 +160,17 @@ TEST_F(E2eCallerVisit, NoConnectionOnStandardIoStopsWithTheFossilMessage) {
   EXPECT_EQ(node_.Snapshot(), before) << "nothing written, no wall file created";
 }
 
+TEST(E2eCallerVisitDefaultFlag, NoDeviceAndNoConnectionSaysSoAndEndsAtOnce) {
+  NodeDir node;
+  node.MakeNode(DropFormat::DoorSys, RemoteCaller(), false);
+  CallerTerminal caller;
+  caller.Start(node.path(), {NatterProgram(), "N0"}, Streams::Closed);
+  EXPECT_TRUE(caller.WaitForExit(kStep).IsExit(0));
+  EXPECT_EQ(caller.Errors(),
+            "COM1: no device linked here, and standard input or output is closed\n");
+  EXPECT_EQ(caller.Received(), "");
+}
+
 TEST_F(E2eCallerVisit, AStageMessageGoesToTheLogNotToTheCaller) {
   node_.Remove("door.sys");
   Start();
@@ -180,6 +193,36 @@ TEST_F(E2eCallerVisit, AWaitingDoorCostsNoProcessorTime) {
   EXPECT_TRUE(inEditor >= 0 && inEditor <= kIdleTicks) << inEditor << " in the line editor";
   caller_.HangUp();
   ExpectEnd(caller_);
+}
+
+TEST_F(E2eCallerVisit, EveryDefaultAnswerWorksOnStandardIo) {
+  // FOSSIL line 0, as the setup utility suggests, and no COM1 link here.
+  NodeDir node;
+  node.MakeNode(DropFormat::DoorSys, RemoteCaller(), false);
+  CallerTerminal caller;
+  caller.Start(node.path(), {NatterProgram(), "N0"});
+  WaitForPrompt(caller, "45:30");
+  Choose(caller, '3');
+  caller.Send("line mode\n");  // as nc sends a line
+  EXPECT_TRUE(caller.WaitForExit(kStep).IsExit(0)) << "stderr: " << caller.Errors();
+  EXPECT_EQ(RecordOf(node.Read("CONVERS.TXT"), 16), Record(EntryText("line mode")));
+  const std::string log = node.Read("NATTER.LOG");
+  EXPECT_TRUE(log.ends_with(" node 0 \"Ann Lee\" entry replies\n")) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+}
+
+TEST(E2eLocalVisitWithoutTerminal, StopsAtOnceWithOneLine) {
+  NodeDir node;
+  CallerDetails local = RemoteCaller();
+  local.port = 0;
+  node.MakeNode(DropFormat::DoorSys, local, false);
+  CallerTerminal output;
+  output.Start(node.path(), {NatterProgram(), "N0"}, Streams::NullInput);
+  const ExitStatus status = output.WaitForExit(kStep);
+  EXPECT_TRUE(status.IsExit(1)) << status.Describe();
+  EXPECT_EQ(output.Errors(), "no sysop terminal for a local visit\n");
+  EXPECT_EQ(output.Received(), "") << "no screen drawn";
+  EXPECT_FALSE(node.Exists("CONVERS.TXT"));
 }
 
 struct FormatCase {

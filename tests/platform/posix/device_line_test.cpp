@@ -2,7 +2,6 @@
 // scratch directory points to (a real /dev/ttyS* is never opened: ttyS0 is
 // the kernel's console on these machines).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -110,8 +109,6 @@ TEST_F(LineDevice, BytesFlowAndAHangUpIsCarrierLoss) {
 }
 
 TEST_F(LineDevice, ADeviceThatCannotBeOpenedGivesTheReason) {
-  struct stat entry {};
-  if (stat("/dev/ttyS4", &entry) == 0) GTEST_SKIP() << "this host has a /dev/ttyS4";
   ASSERT_EQ(symlink("/nonexistent/ttyUSB9", "COM2"), 0);
   std::ofstream("COM3") << "not a terminal";
   struct Case {
@@ -119,10 +116,12 @@ TEST_F(LineDevice, ADeviceThatCannotBeOpenedGivesTheReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {5, "COM5: /dev/ttyS4: No such file or directory"},
+      {5, "COM5: COM5: No such file or directory"},  // never a /dev/ttyS* by guess
       {2, "COM2: /nonexistent/ttyUSB9: No such file or directory"},
       {3, "COM3: COM3: Inappropriate ioctl for device"},
   };
+  EXPECT_FALSE(lines_.DeviceNamed(5));
+  EXPECT_TRUE(lines_.DeviceNamed(2)) << "a dangling link still names a device";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port);
     error_.clear();

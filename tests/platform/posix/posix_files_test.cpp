@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "tests/fixtures/temp_directory.h"
 
@@ -213,6 +215,75 @@ TEST(PosixReplaceFile, AReadOnlyDirectoryAndFileLeaveTheOldFile) {
   EXPECT_EQ(files.ReplaceFile(dir / "LINKTO.BBS", "new\r\n"), FileError::kAccessDenied);
   EXPECT_EQ(tests::ReadBytes(dir / "LINKTO.BBS"), "old\r\n");
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"LINKTO.BBS"});
+}
+
+TEST(PosixAppendLine, AppendsToTheMatchingFileOrCreatesIt) {
+  tests::TempDirectory dir;
+  PosixFileSystem files;
+  ASSERT_EQ(files.AppendLine(dir / "NATTER.LOG", "one"), FileError::kNone);
+  ASSERT_EQ(files.AppendLine(dir / "NATTER.LOG", "two"), FileError::kNone);
+  EXPECT_EQ(tests::ReadBytes(dir / "NATTER.LOG"), "one\ntwo\n");
+  tests::WriteBytes(dir / "other.log", "old\n");
+  ASSERT_EQ(files.AppendLine(dir / "OTHER.LOG", "new"), FileError::kNone);
+  EXPECT_EQ(tests::ReadBytes(dir / "other.log"), "old\nnew\n");
+  EXPECT_EQ(files.AppendLine(dir / "missing/NATTER.LOG", "x"), FileError::kPathNotFound);
+}
+
+TEST(PosixAppendLine, AFifoWithoutAReaderFailsAtOnceInsteadOfWaiting) {
+  tests::TempDirectory dir;
+  ASSERT_EQ(mkfifo((dir / "NATTER.LOG").c_str(), 0600), 0);
+  PosixFileSystem files;
+  EXPECT_NE(files.AppendLine(dir / "NATTER.LOG", "x"), FileError::kNone);
+}
+
+TEST(PosixAppendLine, WritesOnlyARegularFileAndNoLinkOfAStranger) {
+  tests::TempDirectory dir;
+  PosixFileSystem files;
+  // A link that leads nowhere makes no file at its target.
+  ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "DANGLING.LOG").c_str()), 0);
+  EXPECT_EQ(files.AppendLine(dir / "DANGLING.LOG", "x"), FileError::kFileNotFound);
+  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+  // A link of the directory's owner is followed.
+  tests::WriteBytes(dir / "target", "old\n");
+  ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "OWN.LOG").c_str()), 0);
+  EXPECT_EQ(files.AppendLine(dir / "OWN.LOG", "new"), FileError::kNone);
+  EXPECT_EQ(tests::ReadBytes(dir / "target"), "old\nnew\n");
+  // A link that another user made in the directory is not.
+  if (geteuid() == 0) {
+    ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "STRANGER.LOG").c_str()), 0);
+    ASSERT_EQ(lchown((dir / "STRANGER.LOG").c_str(), 4242, 4242), 0);
+    EXPECT_EQ(files.AppendLine(dir / "STRANGER.LOG", "evil"), FileError::kAccessDenied);
+    EXPECT_EQ(tests::ReadBytes(dir / "target"), "old\nnew\n");
+  }
+  // A directory is no log.
+  fs::create_directory(dir / "DIR.LOG");
+  EXPECT_EQ(files.AppendLine(dir / "DIR.LOG", "x"), FileError::kAccessDenied);
+}
+
+TEST(PosixAppendLine, LinesOfProgramsAppendingAtOnceNeverInterleave) {
+  tests::TempDirectory dir;
+  const std::string path = dir / "NATTER.LOG";
+  constexpr int kWriters = 8;
+  constexpr int kLines = 200;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PosixFileSystem files;
+      const std::string line(100, static_cast<char>('a' + w));
+      for (int i = 0; i < kLines; ++i) files.AppendLine(path, line);
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) waitpid(child, nullptr, 0);
+  std::istringstream log(tests::ReadBytes(path));
+  int count = 0;
+  for (std::string line; std::getline(log, line); ++count) {
+    ASSERT_EQ(line, std::string(100, line.front())) << "line " << count;
+  }
+  EXPECT_EQ(count, kWriters * kLines);
 }
 
 }  // namespace

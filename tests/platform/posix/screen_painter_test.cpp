@@ -102,5 +102,69 @@ TEST(ScreenPainter, FarewellLeavesTheCursorWhereTheGridHasIt) {
   EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[25;5H\r\n");  // the shell starts below row 25
 }
 
+TEST(ScreenPainter, ATerminalOf24RowsShowsTheGridWithoutItsFirstRow) {
+  ScreenPainter painter;
+  painter.SetTerminalSize(24, 80);
+  Screen screen = Blank();
+  Put(screen, 1, 1, 'a');    // left out
+  Put(screen, 2, 1, 'b');    // the terminal's row 1
+  Put(screen, 25, 80, 'z');  // the status line, on the terminal's last row
+  screen.cursorRow = 24;
+  screen.cursorColumn = 3;
+  const std::string out = painter.Paint(screen);
+  EXPECT_EQ(out.find('a'), std::string::npos);
+  EXPECT_TRUE(out.starts_with(std::string(kClear) + "\x1b[37;40mb")) << "row 2 on top";
+  EXPECT_EQ(out.find("\x1b[25;"), std::string::npos) << "nothing below the terminal's last row";
+  EXPECT_TRUE(out.ends_with("z\x1b[23;3H"));
+
+  Put(screen, 1, 5, 'x');
+  EXPECT_EQ(painter.Paint(screen), "") << "a change on the row left out sends nothing";
+  Put(screen, 10, 5, 'y');
+  EXPECT_EQ(painter.Paint(screen), "\x1b[9;5Hy\x1b[23;3H");
+
+  screen.cursorRow = 25;
+  painter.Paint(screen);
+  EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[24;3H\r\n");
+}
+
+TEST(ScreenPainter, ASmallerTerminalShowsANoticeOnItsLastRowUntilItGrows) {
+  struct Case {
+    int rows;
+    int columns;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {23, 80, "\x1b[23;1HNatterboard needs a terminal of 80x24 or more (this one is 80x23)"},
+      {30, 79, "\x1b[30;1HNatterboard needs a terminal of 80x24 or more (this one is 79x30)"},
+      {10, 40, "\x1b[10;1HNatterboard needs a terminal of 80x24 o"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    ScreenPainter painter;
+    Screen screen = Blank();
+    Put(screen, 5, 5, 'x');
+    painter.SetTerminalSize(c.rows, c.columns);
+    EXPECT_EQ(painter.Paint(screen), std::string(kClear) + c.notice);
+    Put(screen, 6, 6, 'y');
+    EXPECT_EQ(painter.Paint(screen), "") << "the notice stays, nothing garbles it";
+    EXPECT_EQ(painter.Farewell(), "\x1b[0m\r\n");
+
+    painter.SetTerminalSize(25, 80);  // made big enough again: the whole grid
+    const std::string out = painter.Paint(screen);
+    EXPECT_TRUE(out.starts_with(kClear));
+    EXPECT_GT(out.size(), 2000u);
+    EXPECT_NE(out.find('x'), std::string::npos);
+    EXPECT_NE(out.find('y'), std::string::npos);
+  }
+}
+
+TEST(ScreenPainter, ALargerTerminalShowsTheWholeGridAsItIs) {
+  ScreenPainter painter;
+  painter.SetTerminalSize(50, 132);
+  Screen screen = Blank();
+  Put(screen, 1, 1, 'a');
+  EXPECT_TRUE(painter.Paint(screen).starts_with(std::string(kClear) + "\x1b[37;40ma"));
+}
+
 }  // namespace
 }  // namespace platform::posix

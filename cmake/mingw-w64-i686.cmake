@@ -1,0 +1,9 @@
+# Cross-builds the programs for 32-bit Windows with Debian's MinGW-w64, for the
+# BBS packages that are 32-bit themselves:
+#   cmake -S . -B build-windows32 -G Ninja \
+#     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+set(NATTER_MINGW_TRIPLET i686-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
+# Its tests would need Debian's 32-bit Wine; the 64-bit build's tests try the
+# same code.
+set(NATTER_TESTS OFF CACHE BOOL "Build the tests")

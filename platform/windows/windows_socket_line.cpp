@@ -1,0 +1,235 @@
+#include "platform/windows/windows_socket_line.h"
+
+// clang-format off: winsock2.h must come before windows.h.
+#include <windows.h>
+#include <winsock2.h>
+// clang-format on
+
+#include <algorithm>
+#include <string>
+
+#include "platform/telnet.h"
+#include "platform/windows/console_control.h"
+#include "platform/windows/windows_clock.h"
+
+namespace platform::windows {
+
+namespace {
+
+constexpr int kReadChunk = 4096;
+// Received and not yet read bytes beyond this stay in the system's buffer.
+constexpr std::size_t kMostKept = 64 * 1024;
+constexpr int kWriteChunk = 4096;
+// More than a whole screen: what is queued beyond this goes out at once.
+constexpr std::size_t kQueueLimit = 16 * 1024;
+// How long a full socket is waited on before the carrier and the stop are
+// looked at again.
+constexpr DWORD kWritableWaitMs = 1000;
+constexpr double kLookInterval = 0.001;  // seconds between two looks at the line
+// A caller who takes no byte for this long is gone, as one who types nothing
+// for this long is: otherwise a caller who stops reading holds the node.
+constexpr double kStalledSendSeconds = 120;
+
+bool Gone(int error) {
+  return error != WSAEWOULDBLOCK && error != WSAEINTR && error != WSAEINPROGRESS;
+}
+
+class SocketLine : public SerialLine, private QueuedOutput {
+ public:
+  SocketLine(HandleRegistry& registry, SOCKET inherited, SOCKET own, WSAEVENT event)
+      : registry_(registry), inherited_(inherited), own_(own), event_(event) {
+    // The socket has room from the start, which sets the event at once;
+    // taken here, the event means something new from now on.
+    WSANETWORKEVENTS ignored{};
+    WSAEnumNetworkEvents(own_, event_, &ignored);
+    registry_.Watch(event_);
+    registry_.HoldOutput(*this);
+  }
+  ~SocketLine() override {
+    Flush();
+    registry_.DropOutput(*this);
+    registry_.Unwatch(event_);
+    WSAEventSelect(own_, event_, 0);
+    closesocket(own_);
+    // The inherited handle is the program's too; under Wine this close
+    // fails, and the process's end closes it.
+    if (inherited_ != own_) closesocket(inherited_);
+    WSACloseEvent(event_);
+  }
+  SocketLine(const SocketLine&) = delete;
+  SocketLine& operator=(const SocketLine&) = delete;
+
+  bool CarrierLost() override {
+    if (lost_ || !DueForLook()) return lost_;
+    Receive();
+    return lost_ && next_ >= data_.size();
+  }
+
+  bool HasInput() override {
+    if (next_ < data_.size()) return true;
+    if (!lost_) Receive();
+    return next_ < data_.size();
+  }
+
+  int ReadByte() override {
+    if (!HasInput()) return -1;
+    return static_cast<unsigned char>(data_[next_++]);
+  }
+
+  // Queues the bytes, telnet-escaped; false once the carrier is known lost.
+  bool Send(std::string_view bytes) override {
+    if (lost_) return false;
+    queued_ += TelnetEncode(bytes);
+    if (queued_.size() >= kQueueLimit) return Flush();
+    return true;
+  }
+
+  // Sends what is queued, sleeping while the socket is full; stops (false)
+  // when the carrier is lost, a stop is asked for, or the caller takes no
+  // byte for the stalled-send limit.
+  bool Flush() override {
+    std::string_view rest = queued_;
+    double lastProgress = MonotonicSeconds();
+    while (!rest.empty()) {
+      if (lost_ || StopSignalled()) {
+        queued_.clear();
+        return false;
+      }
+      if (MonotonicSeconds() - lastProgress >= kStalledSendSeconds) {
+        MarkLost();
+        continue;
+      }
+      const int length = static_cast<int>(std::min<std::size_t>(rest.size(), kWriteChunk));
+      const int sent = send(own_, rest.data(), length, 0);
+      if (sent > 0) {
+        rest.remove_prefix(static_cast<std::size_t>(sent));
+        lastProgress = MonotonicSeconds();
+      } else if (sent == SOCKET_ERROR && Gone(WSAGetLastError())) {
+        MarkLost();
+      } else {
+        WaitWritable();
+      }
+    }
+    queued_.clear();
+    return true;
+  }
+
+  void Purge() override {
+    data_.clear();
+    next_ = 0;
+    while (!lost_ && Receive()) {
+      data_.clear();
+      next_ = 0;
+    }
+  }
+
+  void Restore() override { Flush(); }
+
+ private:
+  // Reads what the socket has now into the kept data, through the telnet
+  // decoder; true when bytes came. A closed connection or an error marks the
+  // carrier lost (the bytes before it are still read).
+  bool Receive() {
+    // What is queued goes out first: a caller who keeps typing never lets
+    // the door wait, and must still see the echo of what was read before.
+    if (!queued_.empty()) Flush();
+    // Clears the event; the next recv arms the socket's read notice again,
+    // so data that is left signals the event anew.
+    WSANETWORKEVENTS events{};
+    WSAEnumNetworkEvents(own_, event_, &events);
+    bool got = false;
+    char chunk[kReadChunk];
+    while (!lost_ && data_.size() - next_ < kMostKept) {
+      const int count = recv(own_, chunk, sizeof chunk, 0);
+      if (count > 0) {
+        data_.erase(0, next_);
+        next_ = 0;
+        const std::size_t before = data_.size();
+        decoder_.Feed(std::string_view(chunk, static_cast<std::size_t>(count)), data_);
+        got = got || data_.size() > before;
+      } else if (count == 0 || Gone(WSAGetLastError())) {
+        MarkLost();
+      } else {
+        break;
+      }
+    }
+    return got;
+  }
+
+  // Sleeps until the socket has room, closes, a stop is asked for, or a
+  // second passes.
+  void WaitWritable() {
+    HANDLE handles[2] = {event_, StopEvent()};
+    WaitForMultipleObjects(handles[1] ? 2 : 1, handles, FALSE, kWritableWaitMs);
+    WSANETWORKEVENTS events{};
+    WSAEnumNetworkEvents(own_, event_, &events);
+    // Data that came meanwhile is read at the next look: the notice was
+    // taken here, so the waiter would not see it.
+    if (events.lNetworkEvents & (FD_READ | FD_CLOSE)) WSASetEvent(event_);
+  }
+
+  // The carrier is gone for good; the event stays set, so that every wait
+  // returns at once and the door's loop finds out, as a hung-up descriptor
+  // keeps poll() from sleeping.
+  void MarkLost() {
+    lost_ = true;
+    WSASetEvent(event_);
+  }
+
+  bool DueForLook() {
+    const double now = MonotonicSeconds();
+    if (lastLook_ >= 0 && now - lastLook_ < kLookInterval) return false;
+    lastLook_ = now;
+    return true;
+  }
+
+  void SendQueued() override { Flush(); }
+
+  HandleRegistry& registry_;
+  SOCKET inherited_;
+  SOCKET own_;
+  WSAEVENT event_;
+  TelnetDecoder decoder_;
+  std::string data_;    // decoded and not yet read, from `next_` on
+  std::string queued_;  // sent by the program, telnet-escaped, not yet on the socket
+  std::size_t next_ = 0;
+  bool lost_ = false;
+  double lastLook_ = -1;
+};
+
+// A socket of this process's own for `inherited`: a duplicate when the
+// system makes one, else the handle itself.
+SOCKET OwnSocket(SOCKET inherited) {
+  WSAPROTOCOL_INFOW info{};
+  if (WSADuplicateSocketW(inherited, GetCurrentProcessId(), &info) != 0) return inherited;
+  const SOCKET own = WSASocketW(FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, &info,
+                                0, WSA_FLAG_OVERLAPPED);
+  return own == INVALID_SOCKET ? inherited : own;
+}
+
+}  // namespace
+
+bool StartSockets() {
+  static const bool started = [] {
+    WSADATA data{};
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return started;
+}
+
+std::unique_ptr<SerialLine> OpenSocketLine(HandleRegistry& registry, std::int64_t handle) {
+  if (handle <= 0 || !StartSockets()) return nullptr;
+  const SOCKET inherited = static_cast<SOCKET>(handle);
+  const SOCKET own = OwnSocket(inherited);
+  WSAEVENT event = WSACreateEvent();
+  if (event == WSA_INVALID_EVENT) return nullptr;
+  // Also makes the socket non-blocking; a handle that is no socket fails here.
+  if (WSAEventSelect(own, event, FD_READ | FD_WRITE | FD_CLOSE) != 0) {
+    WSACloseEvent(event);
+    if (own != inherited) closesocket(own);
+    return nullptr;
+  }
+  return std::make_unique<SocketLine>(registry, inherited, own, event);
+}
+
+}  // namespace platform::windows

@@ -1,0 +1,95 @@
+// A visit to the Windows door under Wine, as a Windows BBS runs it: the test
+// BBS (natter_test_bbs.exe) started under Wine on a pseudo-terminal, which is
+// the sysop's console of the BBS and of the door it starts, and the caller on
+// a loopback socket to the BBS with a real terminal emulator (libvterm)
+// behind it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e/process_tools.h"
+#include "tests/e2e/screen_grid.h"
+
+struct VTerm;
+
+namespace e2e {
+
+// The built Windows programs and Wine's prefix, given by the build.
+std::string WindowsDoorProgram();
+
+class WineVisit {
+ public:
+  WineVisit();
+  ~WineVisit();
+  WineVisit(const WineVisit&) = delete;
+  WineVisit& operator=(const WineVisit&) = delete;
+
+  // Starts the BBS in `directory` for node `node` ("N1"), which writes the
+  // drop file `dropFile` (relative to `directory`, backslashes as Windows
+  // names it), and connects the caller once it listens. False when the BBS
+  // did not listen within `seconds`.
+  bool Call(const std::string& directory, const std::string& dropFile, const std::string& node,
+            double seconds);
+  // Starts the door alone in `directory` for node `node`, as a sysop runs it
+  // at the console for a local visit.
+  void StartDoor(const std::string& directory, const std::string& node);
+  // Starts NATTERSETUP.EXE in `directory` at the console.
+  void StartSetup(const std::string& directory);
+
+  // The caller types `bytes`.
+  void Send(std::string_view bytes);
+  // The sysop types `bytes` at the console.
+  void TypeAtConsole(std::string_view bytes);
+  // Takes in what has arrived on the socket and the console, waiting up to
+  // `milliseconds` for it.
+  void Pump(int milliseconds);
+  bool WaitFor(const std::function<bool(const ScreenGrid&)>& ready, double seconds);
+  bool WaitForText(const std::string& text, double seconds);
+  bool WaitForBytes(std::string_view bytes, double seconds);
+  // Until the BBS closes the caller's connection.
+  bool WaitForClose(double seconds);
+
+  ScreenGrid Screen() const;
+  // The sysop's console as a terminal shows what Wine draws there.
+  ScreenGrid ConsoleScreen() const;
+  bool WaitForConsoleText(const std::string& text, double seconds);
+  // Every byte that reached the caller, as sent.
+  const std::string& Received() const { return received_; }
+  // What Wine wrote on the console, and on standard error.
+  const std::string& Console() const { return console_; }
+  const std::string& Errors() const { return errors_; }
+
+  // The door's own process, found by its program and its current directory
+  // (Wine's processes are no children of the programs that start them); 0
+  // while there is none.
+  pid_t DoorPid() const;
+
+  // The caller hangs up: the socket is closed.
+  void HangUp();
+  // Waits for the BBS to end (the door ended before it), taking in output.
+  ExitStatus WaitForExit(double seconds);
+
+ private:
+  void Feed(std::string_view bytes);
+  void Spawn(const std::string& directory, const std::vector<std::string>& command);
+
+  std::string directory_;
+  int master_ = -1;
+  int errorsFd_ = -1;
+  int socket_ = -1;
+  bool closed_ = false;
+  pid_t child_ = -1;
+  bool ended_ = false;
+  VTerm* vterm_ = nullptr;
+  VTerm* consoleVterm_ = nullptr;
+  std::string received_;
+  std::string console_;
+  std::string errors_;
+};
+
+}  // namespace e2e
