@@ -138,7 +138,13 @@ LinkConfigReading ParseLinkConfig(const std::vector<std::string>& lines) {
     std::size_t k = 0;
     while (k < kKeys.size() && kKeys[k].name != name) ++k;
     if (k == kKeys.size()) {
-      return {std::nullopt, where + "unknown key" + (Printable(name) ? " " + name : Text())};
+      // Only the key is shown: after an "=" in its place comes a value,
+      // which may be the password.
+      const std::size_t equals = name.find('=');
+      const Text shown = name.substr(0, equals);
+      const Text hint = equals == Text::npos ? "" : " (a blank parts a key from its value, not =)";
+      return {std::nullopt,
+              where + "unknown key" + (Printable(shown) ? " " + shown : Text()) + hint};
     }
     if (seen[k]) return {std::nullopt, where + name + " is given twice"};
     seen[k] = true;

@@ -69,6 +69,8 @@ TEST(LinkConfig, EveryFaultIsOneLineNamingTheKeyAndTheLineNeverTheValue) {
       {6, "TAG ThirteenChars", "NATLINK.CFG line 7: TAG must be one word of up to 12"},
       {6, "TAG \x1b[2J", "NATLINK.CFG line 7: TAG must be one word"},
       {7, "COLOUR red", "NATLINK.CFG line 8: unknown key COLOUR"},
+      {3, "PASSWORD=SECRET",
+       "NATLINK.CFG line 4: unknown key PASSWORD (a blank parts a key from its value, not =)"},
       {7, "TAG Again", "NATLINK.CFG line 8: TAG is given twice"},
       {8, "PACKETS", "NATLINK.CFG line 9: PACKETS must name a path"},
       {6, "", "NATLINK.CFG: TAG is missing"},
