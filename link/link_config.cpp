@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 
 #include "common/link_journal.h"
@@ -138,13 +139,17 @@ LinkConfigReading ParseLinkConfig(const std::vector<std::string>& lines) {
     std::size_t k = 0;
     while (k < kKeys.size() && kKeys[k].name != name) ++k;
     if (k == kKeys.size()) {
-      // Only the key is shown: after an "=" in its place comes a value,
-      // which may be the password.
-      const std::size_t equals = name.find('=');
-      const Text shown = name.substr(0, equals);
-      const Text hint = equals == Text::npos ? "" : " (a blank parts a key from its value, not =)";
+      // Only the word of the key is shown: after an "=" or ":" in the place
+      // of the blank comes a value, which may be the password.
+      std::size_t end = 0;
+      while (end < name.size() && (std::isalnum(static_cast<unsigned char>(name[end])) != 0 ||
+                                   name[end] == '_')) {
+        ++end;
+      }
+      const Text hint =
+          end == 0 || end == name.size() ? "" : " (a blank parts a key from its value)";
       return {std::nullopt,
-              where + "unknown key" + (Printable(shown) ? " " + shown : Text()) + hint};
+              where + "unknown key" + (end > 0 ? " " + name.substr(0, end) : Text()) + hint};
     }
     if (seen[k]) return {std::nullopt, where + name + " is given twice"};
     seen[k] = true;
