@@ -25,52 +25,74 @@ struct Latencies {
   std::vector<double> seconds;
 };
 
-Latencies DoorEchoes(int keys) {
-  Latencies result;
-  const std::string directory = MakeScratchDirectory("natter-echo-");
-  {
-    std::unique_ptr<DoorVisit> visit =
-        DoorVisit::Start(directory, CallerLine::kStandardIo, result.error);
-    if (visit && !visit->WaitForPrompt(kStepSeconds)) result.error = "no action prompt";
-    if (visit && result.error.empty() && !visit->ChooseSay(kStepSeconds)) {
-      result.error = "no input bar";
-    }
-    for (int k = 0; visit && result.error.empty() && k < keys; ++k) {
-      const std::optional<double> latency = visit->TypeKey(k % 2 == 0 ? 'a' : '\b', kStepSeconds);
-      if (!latency) result.error = "no echo for key " + std::to_string(k);
-      if (latency) result.seconds.push_back(*latency);
-    }
-  }
-  RemoveTree(directory);
-  return result;
-}
-
 // A program that sends each byte straight back on a raw pty: the echo floor
 // (one read and one write a key), or cat as a second reference.
-Latencies FloorEchoes(int keys, const std::string& program) {
-  Latencies result;
-  Pty pty;
-  PtyStream stream(pty.master());
-  Launch launch;
-  launch.argv = {program};
-  launch.terminal = &pty;
-  launch.rawTerminal = true;
-  std::optional<Child> child = Child::Start(launch);
-  const std::vector<PtyStream*> streams = {&stream};
-  DrainFor(streams, 0.1);
-  for (int k = 0; child && k < keys; ++k) {
-    const std::string key(1, k % 2 == 0 ? 'a' : 'b');
-    const std::size_t from = stream.size();
+class EchoProgram {
+ public:
+  explicit EchoProgram(const std::string& program) : program_(program), stream_(pty_.master()) {
+    Launch launch;
+    launch.argv = {program};
+    launch.terminal = &pty_;
+    launch.rawTerminal = true;
+    child_ = Child::Start(launch);
+    if (!child_) result.error = "fork failed";
+    DrainFor({&stream_}, 0.1);
+  }
+  void Type(char key) {
+    if (!result.error.empty()) return;
+    const std::string bytes(1, key);
+    const std::size_t from = stream_.size();
     const double sent = Now();
-    stream.Send(key);
-    if (WaitFor(streams, stream, key, from, kStepSeconds) == std::string::npos) {
-      result.error = program + " did not echo";
-      break;
+    stream_.Send(bytes);
+    if (WaitFor({&stream_}, stream_, bytes, from, kStepSeconds) == std::string::npos) {
+      result.error = program_ + " did not echo";
+      return;
     }
     result.seconds.push_back(Now() - sent);
   }
-  if (!child) result.error = "fork failed";
-  return result;
+  Latencies result;
+
+ private:
+  std::string program_;
+  Pty pty_;
+  PtyStream stream_;
+  std::optional<Child> child_;
+};
+
+// The door in its input bar, the floor and cat, each key typed to the three
+// in turn, so that whatever else the machine does falls on all of them.
+struct EchoRun {
+  Latencies door;
+  Latencies floor;
+  Latencies cat;
+};
+
+EchoRun Echoes(int keys) {
+  EchoRun run;
+  const std::string directory = MakeScratchDirectory("natter-echo-");
+  {
+    std::unique_ptr<DoorVisit> visit =
+        DoorVisit::Start(directory, CallerLine::kStandardIo, run.door.error);
+    if (visit && !visit->WaitForPrompt(kStepSeconds)) run.door.error = "no action prompt";
+    if (visit && run.door.error.empty() && !visit->ChooseSay(kStepSeconds)) {
+      run.door.error = "no input bar";
+    }
+    EchoProgram floor(FloorProgram("echo"));
+    EchoProgram cat("/bin/cat");
+    for (int k = 0; visit && run.door.error.empty() && k < keys; ++k) {
+      // A letter and a backspace in turn, so the bar never fills.
+      const char key = k % 2 == 0 ? 'a' : '\b';
+      const std::optional<double> latency = visit->TypeKey(key, kStepSeconds);
+      if (!latency) run.door.error = "no echo for key " + std::to_string(k);
+      if (latency) run.door.seconds.push_back(*latency);
+      floor.Type(key == 'a' ? 'a' : 'b');
+      cat.Type(key == 'a' ? 'a' : 'b');
+    }
+    run.floor = floor.result;
+    run.cat = cat.result;
+  }
+  RemoveTree(directory);
+  return run;
 }
 
 // Sends keys at the slow line's pace for `seconds` (a letter and a backspace
@@ -148,14 +170,12 @@ void RunSlowLineFigure(double seconds) {
 }
 
 void RunEchoFigures(int keys) {
-  const Latencies floor = FloorEchoes(keys, FloorProgram("echo"));
-  const Latencies door = DoorEchoes(keys);
-  const Latencies cat = FloorEchoes(keys, "/bin/cat");
+  const EchoRun run = Echoes(keys);
   const std::string medianTarget = "median <= " + Fixed(kMedianRatioTarget, 2) + "x the floor";
   const std::string tailTarget = "p99 <= " + Fixed(kTailRatioTarget, 2) + "x the floor";
   const std::string name = "key -> echo in the input bar, " + std::to_string(keys) + " keys";
-  std::string why = door.error;
-  for (const Latencies* other : {&floor, &cat}) {
+  std::string why = run.door.error;
+  for (const Latencies* other : {&run.floor, &run.cat}) {
     if (why.empty()) why = other->error;
   }
   if (!why.empty()) {
@@ -168,10 +188,10 @@ void RunEchoFigures(int keys) {
     const auto at = [fraction](const Latencies& l) {
       return (fraction == 0.5 ? Median(l.seconds) : Percentile(l.seconds, fraction)) * 1000;
     };
-    const double ratio = at(door) / at(floor);
+    const double ratio = at(run.door) / at(run.floor);
     PrintRow({name + ", " + which,
-              Fixed(ratio, 2) + "x (door " + Fixed(at(door), 3) + " ms, floor " +
-                  Fixed(at(floor), 3) + " ms, cat " + Fixed(at(cat), 3) + " ms)",
+              Fixed(ratio, 2) + "x (door " + Fixed(at(run.door), 3) + " ms, floor " +
+                  Fixed(at(run.floor), 3) + " ms, cat " + Fixed(at(run.cat), 3) + " ms)",
               targetText, AtMost(ratio, target)});
   };
   row("median", 0.5, kMedianRatioTarget, medianTarget);

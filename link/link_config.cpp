@@ -1,12 +1,16 @@
 #include "link/link_config.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 
 #include "common/link_journal.h"
 #include "common/text.h"
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool ParseNumber(std::string_view text, std::uint16_t& number) {
   if (text.empty() || text.size() > 5) return false;
@@ -120,8 +124,11 @@ LinkConfigReading ParseLinkConfig(const std::vector<std::string>& lines) {
   const Text file(kLinkConfigName);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const Text where = file + " line " + std::to_string(n + 1) + ": ";
-    std::string_view line = lines[n];
-    line = line.substr(0, line.find(';'));
+    // A tab lines up a value as well as blanks do; the byte order mark an
+    // editor may put in front of the file is no part of the first key.
+    Text line = lines[n].substr(0, lines[n].find(';'));
+    if (n == 0 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
+    std::replace(line.begin(), line.end(), '\t', ' ');
     const Text trimmed = TrimBlanks(line);
     if (trimmed.empty()) continue;
     const std::size_t blank = trimmed.find(' ');
@@ -130,7 +137,17 @@ LinkConfigReading ParseLinkConfig(const std::vector<std::string>& lines) {
     std::size_t k = 0;
     while (k < kKeys.size() && kKeys[k].name != name) ++k;
     if (k == kKeys.size()) {
-      return {std::nullopt, where + "unknown key" + (Printable(name) ? " " + name : Text())};
+      // Only the word of the key is shown: after an "=" or ":" in the place
+      // of the blank comes a value, which may be the password.
+      std::size_t end = 0;
+      while (end < name.size() && (std::isalnum(static_cast<unsigned char>(name[end])) != 0 ||
+                                   name[end] == '_')) {
+        ++end;
+      }
+      const Text hint =
+          end == 0 || end == name.size() ? "" : " (a blank parts a key from its value)";
+      return {std::nullopt,
+              where + "unknown key" + (end > 0 ? " " + name.substr(0, end) : Text()) + hint};
     }
     if (seen[k]) return {std::nullopt, where + name + " is given twice"};
     seen[k] = true;

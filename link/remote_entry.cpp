@@ -20,7 +20,9 @@ Text KludgeInText(std::string_view text) {
 }
 
 // The entry's line of a message with our kludge: the first line that is not
-// a kludge, as it is.
+// a kludge, as it is. Our messages always carry one before the tear line, so
+// a first line that is a tear line with nothing but the origin line after it
+// means the message has no entry (an entry may itself start with "---").
 Text EntryLine(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size() && text[at] == '\x01') {
@@ -28,7 +30,14 @@ Text EntryLine(std::string_view text) {
     if (end == std::string_view::npos) return {};
     at = end + 1;
   }
-  return Text(text.substr(at, text.find('\r', at) - at));
+  const std::size_t end = text.find('\r', at);
+  const std::string_view line = text.substr(at, end - at);
+  const std::string_view rest = end == std::string_view::npos ? "" : text.substr(end + 1);
+  if (line.substr(0, 3) == "---" &&
+      (TrimBlanks(rest).empty() || rest.substr(0, 10) == " * Origin:")) {
+    return {};
+  }
+  return Text(line);
 }
 
 }  // namespace

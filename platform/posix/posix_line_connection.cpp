@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 
 #include "platform/posix/posix_line_io.h"
 #include "platform/posix/signals.h"
@@ -67,14 +68,29 @@ void ReleaseTerminals() {
   savedCount.store(0);
 }
 
+// A description of the write side's file of the line's own, in non-blocking
+// mode, or -1. The BBS's descriptor stays as it is (its flags are shared with
+// the BBS's copy); a terminal or a pipe opened again through /proc is a new
+// description whose flags are the door's alone. A socket cannot be opened so.
+int OwnNonBlockingWriter(int fd) {
+  struct stat entry {};
+  if (fstat(fd, &entry) != 0 || !(S_ISCHR(entry.st_mode) || S_ISFIFO(entry.st_mode))) return -1;
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 class ConnectionLine : public DescriptorLine {
  public:
-  using DescriptorLine::DescriptorLine;
+  ConnectionLine(PollRegistry& registry, int readFd, int writeFd, int ownWriter)
+      : DescriptorLine(registry, readFd, ownWriter >= 0 ? ownWriter : writeFd),
+        ownWriter_(ownWriter) {}
   // The BBS gets its terminal back however the visit ends.
   ~ConnectionLine() override {
     Flush();
     ReleaseTerminals();
+    if (ownWriter_ >= 0) close(ownWriter_);
   }
+  bool WritesNeverBlock() const override { return ownWriter_ >= 0; }
 
   // The caller is gone on SIGHUP, at the end of input or on an error.
   bool CarrierLost() override {
@@ -85,6 +101,9 @@ class ConnectionLine : public DescriptorLine {
     Flush();
     ReleaseTerminals();
   }
+
+ private:
+  int ownWriter_;
 };
 
 }  // namespace
@@ -95,7 +114,7 @@ std::unique_ptr<SerialLine> OpenConnectionOn(PollRegistry& registry, int readFd,
   ReleaseTerminals();
   SaveAndMakeRaw(readFd);
   SaveAndMakeRaw(writeFd);
-  return std::make_unique<ConnectionLine>(registry, readFd, writeFd);
+  return std::make_unique<ConnectionLine>(registry, readFd, writeFd, OwnNonBlockingWriter(writeFd));
 }
 
 void RestoreConnectionTerminals() {

@@ -71,6 +71,7 @@ class DeviceLine : public DescriptorLine {
 
   bool CarrierLost() override;
   void Restore() override;
+  bool WritesNeverBlock() const override { return true; }  // opened non-blocking
 
  private:
   termios saved_;

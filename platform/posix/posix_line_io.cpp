@@ -167,18 +167,24 @@ bool DescriptorLine::Send(std::string_view bytes) {
 bool DescriptorLine::Flush() {
   std::string_view bytes = queued_;
   double lastProgress = MonotonicSeconds();
+  const bool neverBlocks = WritesNeverBlock();
+  bool writable = neverBlocks;  // such a line is tried before it is waited on
   while (!bytes.empty()) {
     if (CarrierLost() || StopSignalled() || HangUpSignalled()) {
       queued_.clear();
       return false;
     }
     if (MonotonicSeconds() - lastProgress >= stalledSendLimit_) lost_ = true;
-    if (!WaitWritable()) continue;
-    const ssize_t count = WriteSome(bytes.data(), std::min(bytes.size(), kWriteChunk));
+    if (!writable && !WaitWritable()) continue;
+    const ssize_t count =
+        WriteSome(bytes.data(), neverBlocks ? bytes.size() : std::min(bytes.size(), kWriteChunk));
+    writable = neverBlocks;
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
       lastProgress = MonotonicSeconds();
-    } else if (count < 0 && !Retryable(errno)) {
+    } else if (count < 0 && Retryable(errno)) {
+      writable = false;  // full: wait for room
+    } else if (count < 0) {
       lost_ = true;  // EPIPE, EIO: nobody is reading any more
     }
   }

@@ -65,6 +65,10 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   // flags of its own.
   virtual ssize_t ReadSome(char* bytes, std::size_t size);
   virtual ssize_t WriteSome(const char* bytes, std::size_t size);
+  // True when WriteSome never blocks (a descriptor of the line's own in
+  // non-blocking mode, or a send that does not wait): Flush then writes
+  // first, all at once, and waits in poll() only when the line is full.
+  virtual bool WritesNeverBlock() const { return false; }
   // Keeps what a read brought in `buffer`; a line that speaks a protocol
   // keeps only the data.
   virtual void Received(std::string_view bytes, std::string& buffer);

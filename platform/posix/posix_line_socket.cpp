@@ -57,6 +57,7 @@ class SocketLine : public DescriptorLine {
   ssize_t WriteSome(const char* bytes, std::size_t size) override {
     return send(fd_, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
   }
+  bool WritesNeverBlock() const override { return true; }
   void Received(std::string_view bytes, std::string& buffer) override {
     telnet_.Feed(bytes, buffer);
   }

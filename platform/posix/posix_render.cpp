@@ -99,9 +99,12 @@ std::string ScreenPainter::Paint(const Screen& screen) {
 }
 
 std::string ScreenPainter::Farewell() const {
-  // Below the notice, or on the picture's cursor.
+  // Below the notice, or on the picture's cursor with the rest of the screen
+  // cleared: the status line names a chat key that no longer works, and the
+  // shell's next lines would otherwise land on it and leave pieces of it.
   if (TooSmall()) return "\x1b[0m\r\n";
-  std::string out = "\x1b[0m" + CursorPosition(TerminalRow(last_.cursorRow), last_.cursorColumn);
+  std::string out =
+      "\x1b[0m" + CursorPosition(TerminalRow(last_.cursorRow), last_.cursorColumn) + "\x1b[J";
   if (last_.cursorRow == Screen::kRows) out += "\r\n";
   return out;
 }

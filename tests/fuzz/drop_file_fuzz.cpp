@@ -8,6 +8,7 @@
 
 #include "common/link_file.h"
 #include "common/node_files.h"
+#include "common/text.h"
 #include "door/door.h"
 #include "door/drop_file.h"
 #include "tests/fakes/fake_host.h"
@@ -17,9 +18,11 @@ namespace {
 
 const std::set<std::int32_t> kFossilRates = {0, 300, 1200, 2400, 4800, 9600, 19200, 38400};
 
+// The drop file's location shows with its control bytes as '?'.
 bool IsStageMessage(const Text& line, const Text& location) {
+  const Text shown = MaskControls(location);
   return line == "Unknown" || line == "Not all 10 lines in LINKTO" || line == "L:2" ||
-         line == "Where's " + location + " Door file?" || line == "ErrPars " + location + ".";
+         line == "Where's " + shown + " Door file?" || line == "ErrPars " + shown + ".";
 }
 
 void CheckRunState(const DoorState& s) {
@@ -68,10 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   // A failed step ends the door with exit status 0 and its stage message as
-  // one plain line, and the caller has been sent nothing.
+  // one plain line (a link file that cannot be opened adds a second naming
+  // the files looked for), and the caller has been sent nothing.
   FUZZ_CHECK(*endStatus == 0);
-  FUZZ_CHECK(fake.process.reported.size() == 1);
-  FUZZ_CHECK(IsStageMessage(fake.process.reported.front(), location));
+  const auto& reported = fake.process.reported;
+  FUZZ_CHECK(!reported.empty() && IsStageMessage(reported.front(), location));
+  FUZZ_CHECK(reported.size() == 1 ||
+             (reported.size() == 2 && reported.front() == "Unknown" &&
+              reported.back().starts_with("Looked for ")));
   FUZZ_CHECK(fake.line().received.empty());
   return 0;
 }

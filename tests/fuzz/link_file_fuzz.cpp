@@ -32,8 +32,11 @@ void CheckSetupReading(fakes::FakeHost& fake, const std::vector<Text>& lines) {
   const auto items = ReadLinkItems(fake.files, "LINKTO.BBS");
   FUZZ_CHECK(items.ok() == (lines.size() >= kLinkFileLines));
   if (!items.ok()) return;
+  // Each line is its item without leading blanks; the drop file's location
+  // (item 1) loses its trailing blanks too.
   for (std::size_t i = 0; i < items.value.size(); ++i) {
-    FUZZ_CHECK(items.value[i] == TrimLeadingBlanks(lines[i]));
+    const Text item = TrimLeadingBlanks(lines[i]);
+    FUZZ_CHECK(items.value[i] == (i == 0 ? TrimTrailingBlanks(item) : item));
   }
   FUZZ_CHECK(WriteLinkFile(fake.files, "LINKTO.1", items.value) == platform::FileError::kNone);
   const auto again = ReadLinkItems(fake.files, "LINKTO.1");

@@ -31,6 +31,27 @@ TEST(LinkConfig, ReadsEveryKeyInAnyCaseWithComments) {
   EXPECT_EQ(c.jam, "/var/spool/ftn/msg/natterboard");
 }
 
+TEST(LinkConfig, TabsLineUpValuesAsBlanksDo) {
+  std::vector<std::string> lines = Good();
+  lines[1] = "ADDRESS\t21:1/100\t; this BBS";
+  lines[5] = "\tORIGIN\t\tThe Night Owl BBS";
+  lines[6] = "TAG\tNightOwl\t";
+  const LinkConfigReading reading = ParseLinkConfig(lines);
+  ASSERT_TRUE(reading.config) << reading.error;
+  EXPECT_EQ(reading.config->address, (FtnAddress{21, 1, 100, 0}));
+  EXPECT_EQ(reading.config->origin, "The Night Owl BBS");
+  EXPECT_EQ(reading.config->tag, "NightOwl");
+}
+
+TEST(LinkConfig, AByteOrderMarkInFrontOfTheFileIsSkipped) {
+  std::vector<std::string> lines = Good();
+  lines[0] = "\xEF\xBB\xBF" + lines[1];
+  lines[1] = "";
+  const LinkConfigReading reading = ParseLinkConfig(lines);
+  ASSERT_TRUE(reading.config) << reading.error;
+  EXPECT_EQ(reading.config->address, (FtnAddress{21, 1, 100, 0}));
+}
+
 TEST(LinkConfig, EveryFaultIsOneLineNamingTheKeyAndTheLineNeverTheValue) {
   struct Case {
     std::size_t line;  // replaced (0: removed, see `remove`)
@@ -48,6 +69,10 @@ TEST(LinkConfig, EveryFaultIsOneLineNamingTheKeyAndTheLineNeverTheValue) {
       {6, "TAG ThirteenChars", "NATLINK.CFG line 7: TAG must be one word of up to 12"},
       {6, "TAG \x1b[2J", "NATLINK.CFG line 7: TAG must be one word"},
       {7, "COLOUR red", "NATLINK.CFG line 8: unknown key COLOUR"},
+      {3, "PASSWORD=SECRET",
+       "NATLINK.CFG line 4: unknown key PASSWORD (a blank parts a key from its value)"},
+      {3, "Password:SECRET",
+       "NATLINK.CFG line 4: unknown key PASSWORD (a blank parts a key from its value)"},
       {7, "TAG Again", "NATLINK.CFG line 8: TAG is given twice"},
       {8, "PACKETS", "NATLINK.CFG line 9: PACKETS must name a path"},
       {6, "", "NATLINK.CFG: TAG is missing"},

@@ -31,6 +31,9 @@ TEST(RemoteEntry, WhatAMessageBecomesOnTheWall) {
       {"nothing but the tear line", "Carl", "21:1/101", "", "--- Reader\r", nullptr, ""},
       {"an empty entry", "Ann", "21:1/101", "1 Owls", "\x07\x1b\r--- x\r", nullptr, ""},
       {"only blanks", "Ann", "21:1/101", "1 Owls", "   \r", nullptr, ""},
+      {"our kludge and no entry line", "Ann", "21:1/101", "1 Owls",
+       "--- x\r * Origin: O (21:1/101)\r", nullptr, ""},
+      {"our kludge and a bare tear line", "Ann", "21:1/101", "1 Owls", "--- x\r", nullptr, ""},
       {"no name", "\x01\x02", "21:1/101", "1 Owls", "x\r", "`%Someone@Owls `%says", "x"},
   };
   for (const Case& c : cases) {

@@ -9,7 +9,7 @@
 namespace bbs {
 
 std::optional<DoorProcess> StartDoor(const std::string& door, const std::string& bbsDir, int node,
-                                     std::string& error) {
+                                     bool utf8, std::string& error) {
   // The slave side is closed here once the door has it, so the master sees
   // the door's end.
   pty::PtyPair terminal(25, 80);
@@ -20,6 +20,7 @@ std::optional<DoorProcess> StartDoor(const std::string& door, const std::string&
   terminal.SetMasterNonBlocking();
   pty::ProgramLaunch launch;
   launch.argv = {door, "N" + std::to_string(node)};
+  if (utf8) launch.argv.push_back("--utf8");
   launch.directory = bbsDir;
   launch.startFailure = "natterbbs: cannot run " + door + " in " + bbsDir + "\n";
   const pid_t pid = pty::StartOnTerminal(terminal, launch);

@@ -16,12 +16,14 @@ struct DoorProcess {
   int master = -1;  // the pty's master side, non-blocking; closing it hangs up the door
 };
 
-// Runs `door` with the argument "N<node>" in `bbsDir`, its standard error
+// Runs `door` with the argument "N<node>" (and "--utf8" for a caller whose
+// terminal wants UTF-8: the door turns its CP437 into UTF-8 and what the
+// caller types back into CP437) in `bbsDir`, its standard error
 // left on ours (the door's stage messages belong in the BBS's log). Every
 // other descriptor of ours is close-on-exec, so no other door holds this
 // pty open. Nothing, with `error` set, when the pty or the process cannot be
 // made; a door that cannot be executed exits with status 127.
 std::optional<DoorProcess> StartDoor(const std::string& door, const std::string& bbsDir, int node,
-                                     std::string& error);
+                                     bool utf8, std::string& error);
 
 }  // namespace bbs

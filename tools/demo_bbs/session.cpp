@@ -9,7 +9,6 @@
 #include <ctime>
 #include <iostream>
 
-#include "tools/demo_bbs/cp437_utf8.h"
 #include "tools/demo_bbs/door_process.h"
 #include "tools/demo_bbs/visit_files.h"
 
@@ -171,7 +170,8 @@ void Session::StartVisit(Moment now) {
   const Failure failure = WriteVisitFiles();
   std::string error = failure.value_or("");
   const std::optional<DoorProcess> door =
-      failure ? std::nullopt : StartDoor(context_.options.door, context_.options.dir, node_, error);
+      failure ? std::nullopt : StartDoor(context_.options.door, context_.options.dir, node_,
+                                           context_.options.utf8, error);
   if (!door) {
     LogLine(NodeText(node_) + error);
     toCaller_ += "Sorry, the door cannot be opened just now. Goodbye.\r\n";
@@ -198,7 +198,7 @@ void Session::ReadDoor(Moment now) {
     return;
   }
   const std::string_view output(buffer, static_cast<std::size_t>(n));
-  toCaller_ += platform::TelnetEncode(context_.options.utf8 ? Cp437ToUtf8(output) : std::string(output));
+  toCaller_ += platform::TelnetEncode(output);
 }
 
 void Session::SendPending(Moment now) {

@@ -130,4 +130,30 @@ TEST(DemoBbs, HangingUpInTheDoorEndsTheVisitWithoutAnEntry) {
   EXPECT_EQ(bytes.str().find("Carol"), std::string::npos);
 }
 
+// What a UTF-8 caller types comes to the wall as CP437, as it is shown:
+// é is stored as 82h and comes back to the caller as é.
+TEST(DemoBbs, AUtf8CallersAccentedLetterIsStoredAsCp437) {
+  BbsProcess bbs({"--utf8", "--max-connections", "2"});
+  {
+    TelnetCaller caller(bbs.Port());
+    EnterDoor(caller, "Dora\r");
+    StartLine(caller, "1", "▐");
+    caller.Type("Café au lait");
+    ASSERT_TRUE(caller.WaitFor("Café au lait")) << caller.Screen();
+    caller.Type("\r");
+    EXPECT_TRUE(caller.WaitForClose()) << caller.Screen();
+  }
+  ASSERT_TRUE(bbs.WaitForLog("visit of Dora ended (door exit 0)")) << bbs.Log();
+  std::ifstream wall(std::filesystem::path(bbs.Dir()) / "natter/CONVERS.TXT", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << wall.rdbuf();
+  EXPECT_NE(bytes.str().find("Caf\x82 au lait"), std::string::npos);
+  TelnetCaller again(bbs.Port());
+  EnterDoor(again, "Dora\r");
+  EXPECT_NE(again.Screen().find("Café au lait"), std::string::npos) << again.Screen();
+  again.Type("q");
+  EXPECT_TRUE(again.WaitForClose());
+  EXPECT_EQ(bbs.WaitForExit(), 0) << bbs.Log();
+}
+
 }  // namespace

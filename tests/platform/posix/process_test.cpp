@@ -37,7 +37,7 @@ void ExpectRestored(const TerminalPty& pty, const std::string& shown, const std:
   const termios modes = pty.Modes();
   EXPECT_TRUE(modes.c_lflag & ICANON);
   EXPECT_TRUE(modes.c_lflag & ECHO);
-  EXPECT_NE(shown.find("\x1b[0m" + cursor + "\r"), std::string::npos);  // below the picture
+  EXPECT_NE(shown.find("\x1b[0m" + cursor + "\x1b[J\r"), std::string::npos);  // below the picture
   EXPECT_NE(shown.find("\x1b[?1l"), std::string::npos);              // keypad mode off
 }
 

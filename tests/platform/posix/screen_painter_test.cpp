@@ -89,17 +89,25 @@ TEST(ScreenPainter, InvalidatedPaintsAllAgain) {
   EXPECT_GT(out.size(), 2000u);
 }
 
-TEST(ScreenPainter, FarewellLeavesTheCursorWhereTheGridHasIt) {
+// The rest of the screen from the cursor on is cleared, so the shell's next
+// lines never land on the status line and leave pieces of it behind.
+TEST(ScreenPainter, FarewellLeavesTheCursorWhereTheGridHasItAndClearsBelow) {
   ScreenPainter painter;
   Screen screen = Blank();
   screen.cursorRow = 10;
   screen.cursorColumn = 5;
   painter.Paint(screen);
-  EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[10;5H");
+  EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[10;5H\x1b[J");
 
   screen.cursorRow = 25;
   painter.Paint(screen);
-  EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[25;5H\r\n");  // the shell starts below row 25
+  EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[25;5H\x1b[J\r\n");  // the shell starts below row 25
+
+  painter.SetTerminalSize(24, 80);
+  screen.cursorRow = 24;
+  screen.cursorColumn = 1;
+  painter.Paint(screen);
+  EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[23;1H\x1b[J");  // the status line, row 24, cleared
 }
 
 TEST(ScreenPainter, ATerminalOf24RowsShowsTheGridWithoutItsFirstRow) {
@@ -124,7 +132,7 @@ TEST(ScreenPainter, ATerminalOf24RowsShowsTheGridWithoutItsFirstRow) {
 
   screen.cursorRow = 25;
   painter.Paint(screen);
-  EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[24;3H\r\n");
+  EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[24;3H\x1b[J\r\n");
 }
 
 TEST(ScreenPainter, ASmallerTerminalShowsANoticeOnItsLastRowUntilItGrows) {

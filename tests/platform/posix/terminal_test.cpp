@@ -61,7 +61,7 @@ TEST(PosixDisplay, DrawsTheGridThenOnlyChangesThenLeavesItTidy) {
   EXPECT_TRUE(pty.ReadUntil("\x1b[1;2H").starts_with("\x1b[0m\x1b[H\x1b[2J"));
 
   display.Finish();
-  EXPECT_EQ(pty.ReadUntil("\x1b[1;2H"), "\x1b[0m\x1b[1;2H");
+  EXPECT_EQ(pty.ReadUntil("\x1b[1;2H\x1b[J"), "\x1b[0m\x1b[1;2H\x1b[J");
   console.Print("x");
   console.Present();  // finished: nothing more is sent
   ASSERT_EQ(write(pty.slave(), "END", 3), 3);
