@@ -105,9 +105,7 @@ LinkFileReading ReadNodeLinkFile(Door& door) {
   }
   if (!link.failedStage) return link;
   if (link.openError == platform::FileError::kNone) StopWithMessage(door, *link.failedStage);
-  platform::Console& console = door.host.console;
-  console.PrintLine(*link.failedStage);
-  if (!console.Displayed()) door.host.process.ReportLine(*link.failedStage);
+  ShowPlainLine(door, *link.failedStage);
   StopWithMessage(door, "Looked for " + looked + " in " + door.currentDirectory + " (" +
                             Text(platform::Describe(link.openError)) + ")");
 }
@@ -165,9 +163,7 @@ void OpenCallerPort(Door& door) {
     door.host.keyboard.Start();
   }
   if (!deviceError.empty()) {
-    const Text shown = MaskControls(deviceError);
-    door.host.console.PrintLine(shown);
-    if (!door.host.console.Displayed()) door.host.process.ReportLine(shown);
+    ShowPlainLine(door, MaskControls(deviceError));
   }
 
   // A FOSSIL connection that was asked for must have answered.

@@ -2,12 +2,14 @@
 
 #include "common/text.h"
 
+void ShowPlainLine(Door& door, std::string_view line) {
+  door.host.console.PrintLine(line);
+  if (!door.host.console.Displayed()) door.host.process.ReportLine(line);
+}
+
 [[noreturn]] void StopWithMessage(Door& door, std::string_view message, int status) {
-  platform::Console& console = door.host.console;
-  const Text line = MaskControls(message);
-  console.PrintLine(line);
-  if (!console.Displayed()) door.host.process.ReportLine(line);
-  console.Present();
+  ShowPlainLine(door, MaskControls(message));
+  door.host.console.Present();
   door.host.process.Exit(status);
 }
 

@@ -18,6 +18,10 @@
   door.host.process.Exit(0);
 }
 
+// One plain line on the local screen, and on standard error when that screen
+// is not shown, as it stands (the caller masks what needs it).
+void ShowPlainLine(Door& door, std::string_view line);
+
 // Ends the program with one plain line on the local screen (and on standard
 // error when that screen is not shown): the usage, stage and FOSSIL messages.
 // Control bytes in it (a file name, a value from a file) show as '?'.
