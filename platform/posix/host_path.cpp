@@ -53,9 +53,9 @@ std::string Cp437NameAsUtf8(std::string_view name) {
 // letter case alone. Empty when there is none or more than one.
 std::string MatchEntry(const std::string& directory, std::string_view name) {
   const std::string utf8 = Cp437NameAsUtf8(name);
-  for (const std::string& form : {std::string(name), utf8}) {
-    if (EntryExists(directory + form)) return form;
-  }
+  if (EntryExists(directory + std::string(name))) return std::string(name);
+  // An ASCII name has no second form to look for.
+  if (utf8 != name && EntryExists(directory + utf8)) return utf8;
   DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
   if (listing == nullptr) return {};
   std::string found;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace platform::posix {
@@ -73,18 +74,21 @@ OpenedFile OpenTextFile(const std::string& path) {
 }
 
 std::string ReadBounded(int fd, int& error) {
-  std::string text(kTextFileLimit + 1, '\0');
-  std::size_t done = 0;
+  // Read in pieces: a drop file is a few hundred bytes, and a buffer of the
+  // whole limit would be written over (and kept resident) for each file.
+  std::string text;
+  char piece[4096];
   error = 0;
-  while (done < text.size()) {
-    const ssize_t got = read(fd, text.data() + done, text.size() - done);
+  while (text.size() <= kTextFileLimit) {
+    const std::size_t room = std::min(sizeof piece, kTextFileLimit + 1 - text.size());
+    const ssize_t got = read(fd, piece, room);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) error = errno == EAGAIN ? EACCES : errno;
     if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
+    text.append(piece, static_cast<std::size_t>(got));
   }
-  if (error == 0 && done > kTextFileLimit) error = EFBIG;
-  text.resize(error == 0 ? done : 0);
+  if (error == 0 && text.size() > kTextFileLimit) error = EFBIG;
+  if (error != 0) text.clear();
   return text;
 }
 

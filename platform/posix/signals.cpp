@@ -70,11 +70,15 @@ void Handle(int signalNumber, void (*handler)(int), int flags) {
 
 bool MakeWakePipe() {
   int ends[2];
+#if defined(__linux__) || defined(__FreeBSD__) || defined(__NetBSD__) || defined(__OpenBSD__)
+  if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+#else
   if (pipe(ends) != 0) return false;
   for (int end : ends) {
     fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
     fcntl(end, F_SETFD, FD_CLOEXEC);
   }
+#endif
   wakeRead = ends[0];
   wakeWrite = ends[1];
   return true;
