@@ -139,6 +139,29 @@ pid_t ChildOf(pid_t pid) {
   return child;
 }
 
+namespace {
+
+// Running or stopped, not ended: a zombie that nobody reaps has ended too.
+bool StillRunning(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
+         line[close + 2] != 'X';
+}
+
+}  // namespace
+
+void EndWithin(pid_t pid, double seconds) {
+  if (pid <= 0) return;
+  const Deadline deadline(seconds);
+  while (StillRunning(pid) && !deadline.Passed()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (StillRunning(pid)) kill(pid, SIGKILL);
+}
+
 std::string RunCommand(const std::vector<std::string>& argv, int* status) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return {};

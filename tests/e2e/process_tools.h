@@ -67,6 +67,10 @@ long CpuTicks(pid_t pid);
 long CpuTicksOver(pid_t pid, double seconds);
 // The first child of `pid` (Linux /proc), or 0.
 pid_t ChildOf(pid_t pid);
+// Waits up to `seconds` for `pid`, a process a test started that is not its
+// child (a program in a tmux pane), to end; then kills it by its id. A test
+// leaves nothing running behind it.
+void EndWithin(pid_t pid, double seconds);
 
 // Runs a short command to its end and gives its standard output; standard
 // error is dropped. `status` receives its exit status.

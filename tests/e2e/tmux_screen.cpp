@@ -131,7 +131,14 @@ TmuxScreen::TmuxScreen(const std::string& directory, const std::vector<std::stri
 }
 
 TmuxScreen::~TmuxScreen() {
+  // The pane's program ends with the server's hang-up. One that does not (a
+  // sanitizer's leak check at exit can hang once its terminal is gone) is
+  // ended by its id, so that no test leaves a process spinning behind it.
+  const pid_t shell = static_cast<pid_t>(std::stol("0" + Format("#{pane_pid}")));
+  const pid_t program = shell > 0 ? ChildOf(shell) : 0;
   Tmux({"kill-server"});
+  EndWithin(program, 5);
+  EndWithin(shell, 5);
   RemoveTree(runDirectory_);
 }
 
