@@ -26,24 +26,6 @@ void Console::SetColour(int foreground, int background) {
 void Console::SetForeground(int foreground) { foreground_ = foreground & 15; }
 void Console::SetBackground(int background) { background_ = background & 7; }
 
-void Console::Print(std::string_view bytes) {
-  for (unsigned char byte : bytes) {
-    if (byte == '\r') {
-      NextRow();
-      continue;
-    }
-    Cell& cell = screen_.cells[screen_.cursorRow - 1][screen_.cursorColumn - 1];
-    cell = Cell{byte, static_cast<std::uint8_t>(foreground_),
-                static_cast<std::uint8_t>(background_)};
-    screen_.changedRows |= std::uint32_t{1} << (screen_.cursorRow - 1);
-    if (screen_.cursorColumn < Screen::kColumns) {
-      ++screen_.cursorColumn;
-    } else if (screen_.cursorRow <= areaBottom_) {
-      NextRow();
-    }
-  }
-}
-
 void Console::PrintLine(std::string_view bytes) {
   Print(bytes);
   Print("\r");

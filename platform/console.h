@@ -68,7 +68,25 @@ class Console {
   // next row; moving below the text area scrolls it up. Every other byte shows
   // as its CP437 glyph. On a row below the text area nothing scrolls: the
   // cursor stops at column 80.
-  void Print(std::string_view bytes);
+  void Print(std::string_view bytes) {
+    for (unsigned char byte : bytes) PrintByte(byte);
+  }
+  // One byte of Print; inline, as the door's local screen prints byte by byte.
+  void PrintByte(unsigned char byte) {
+    if (byte == '\r') {
+      NextRow();
+      return;
+    }
+    Cell& cell = screen_.cells[screen_.cursorRow - 1][screen_.cursorColumn - 1];
+    cell = Cell{byte, static_cast<std::uint8_t>(foreground_),
+                static_cast<std::uint8_t>(background_)};
+    screen_.changedRows |= std::uint32_t{1} << (screen_.cursorRow - 1);
+    if (screen_.cursorColumn < Screen::kColumns) {
+      ++screen_.cursorColumn;
+    } else if (screen_.cursorRow <= areaBottom_) {
+      NextRow();
+    }
+  }
   // Print followed by CR (the DOS console's line end).
   void PrintLine(std::string_view bytes);
 

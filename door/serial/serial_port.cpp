@@ -70,11 +70,6 @@ void SerialPort::ClosePort() {
   line_.reset();
 }
 
-bool SerialPort::CarrierLost() {
-  if (lost_) return true;
-  return line_ && line_->CarrierLost();
-}
-
 bool SerialPort::CharsWaiting() {
   if (!line_ || CarrierLost()) return false;
   if (!utf8_) return line_->HasInput();

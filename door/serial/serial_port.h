@@ -48,8 +48,9 @@ class SerialPort {
                 std::int32_t speed, int flowControl, int useFossil, std::string& error);
   // Restores what OpenPort changed and releases the line.
   void ClosePort();
-  // True when a line is open and its carrier is gone.
-  bool CarrierLost();
+  // True when a line is open and its carrier is gone. Inline: the door asks
+  // before every byte it shows.
+  bool CarrierLost() { return lost_ || (line_ && line_->CarrierLost()); }
   // True when a received byte waits; false while carrier is lost or inert.
   bool CharsWaiting();
   // The next received byte, 0 when none.

@@ -80,8 +80,7 @@ void Interpreter::Feed(unsigned char c) {
     return;
   }
   // Any other byte is printed at the cursor as the console prints.
-  const char byte = static_cast<char>(c);
-  console_.Print(std::string_view(&byte, 1));
+  console_.PrintByte(c);
 }
 
 void Interpreter::Perform(char letter) {

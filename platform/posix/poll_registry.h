@@ -48,6 +48,11 @@ class PollRegistry {
   }
   // How many waits have ended so far.
   std::uint64_t Waits() const { return waits_; }
+  // A program that sleeps only in the waiter: then nothing on a line changes
+  // what the program acts on between a wait or a write and the next. A line
+  // used without the waiter (a test, a tool) is looked at by time alone.
+  void AttachWaiter() { waiter_ = true; }
+  bool HasWaiter() const { return waiter_; }
   // The events the last wait found on `fd` (0 when it found none or did not
   // watch it).
   short LastEvents(int fd) const {
@@ -62,6 +67,7 @@ class PollRegistry {
   std::vector<QueuedOutput*> outputs_;
   std::vector<pollfd> lastWait_;
   std::uint64_t waits_ = 0;
+  bool waiter_ = false;
 };
 
 }  // namespace platform::posix

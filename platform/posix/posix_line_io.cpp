@@ -123,18 +123,28 @@ bool DescriptorLine::Fill() {
 }
 
 bool DescriptorLine::DueForLook() {
+  // Between two waits a look can only find something the door acts on once
+  // the line has been written to: until then what the door shows is only
+  // queued. So after the first look the clock is read only after a wait or
+  // a write.
+  if (QuietSinceLook()) return false;
   const double seconds = MonotonicSeconds();
   if (lastLook_ >= 0 && seconds - lastLook_ < kLookInterval) return false;
-  lastLook_ = seconds;
+  Looked(seconds);
   return true;
 }
 
-bool DescriptorLine::HungUp() {
-  if (lost_) return true;
+void DescriptorLine::Looked(double seconds) {
+  lastLook_ = seconds;
+  lookWait_ = registry_.Waits();
+  wroteSinceLook_ = false;
+}
+
+bool DescriptorLine::HungUpSinceLook() {
   // A wait that found nothing wrong on the line is a look of its own.
   if (registry_.Waits() != carrierWait_) {
     carrierWait_ = registry_.Waits();
-    lastLook_ = MonotonicSeconds();
+    Looked(MonotonicSeconds());
     return (registry_.LastEvents(readFd_) & kGone) && LookForHangUp();
   }
   if (!DueForLook()) return false;
@@ -179,6 +189,7 @@ bool DescriptorLine::Flush() {
     const ssize_t count =
         WriteSome(bytes.data(), neverBlocks ? bytes.size() : std::min(bytes.size(), kWriteChunk));
     writable = neverBlocks;
+    wroteSinceLook_ = true;
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
       lastProgress = MonotonicSeconds();
@@ -197,6 +208,7 @@ bool DescriptorLine::Flush() {
 // that is gone marks the carrier lost.
 bool DescriptorLine::WaitWritable() {
   pollfd entries[2] = {{writeFd_, POLLOUT, 0}, {SignalPipe(), POLLIN, 0}};
+  wroteSinceLook_ = true;  // a full line's carrier is looked at after each wait for room
   if (poll(entries, 2, kWritableWaitMs) <= 0) return false;
   // The flags tell what the signal meant; the pipe only had to wake us, and
   // left full it would keep poll() from sleeping.

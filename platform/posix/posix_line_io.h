@@ -50,14 +50,19 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   void Purge() override;
 
  protected:
-  // Looks at the read side now for a hang-up; true once the carrier is lost.
-  bool HungUp();
+  // Looks at the read side for a hang-up when a look is due; true once the
+  // carrier is lost. Asked before every byte the door shows, so what it
+  // does when nothing happened since the last look stays inline.
+  bool HungUp() {
+    return lost_ || ((!QuietSinceLook() || registry_.Waits() != carrierWait_) && HungUpSinceLook());
+  }
   // The look itself: a hang-up or an error on the line marks the carrier lost.
   bool LookForHangUp();
   bool IsLost() const { return lost_; }
   void MarkLost() { lost_ = true; }
-  // True at most once a millisecond: the door asks for the carrier before
-  // every byte it shows, and the line is looked at only that often.
+  // True at most once a millisecond, and between two waits only after a
+  // write: the door asks for the carrier before every byte it shows, and the
+  // line is looked at only that often.
   bool DueForLook();
   int ReadFd() const { return readFd_; }
   // The one read and the one write of the line, each called only after
@@ -78,6 +83,14 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
  private:
   bool Fill();
   bool WaitWritable();
+  void Looked(double seconds);
+  // No wait and no write since the line was last looked at, in a program
+  // that sleeps in the waiter.
+  bool QuietSinceLook() const {
+    return registry_.HasWaiter() && lastLook_ >= 0 && registry_.Waits() == lookWait_ &&
+           !wroteSinceLook_;
+  }
+  bool HungUpSinceLook();
   void SendQueued() override { Flush(); }
 
   PollRegistry& registry_;
@@ -93,7 +106,9 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   bool drained_ = false;  // the last read took all the kernel held then,
   std::uint64_t drainedWait_ = 0;  // after this many waits
   std::uint64_t carrierWait_ = 0;
-  double lastLook_ = -1;  // monotonic seconds of the last look at the line
+  double lastLook_ = -1;  // monotonic seconds of the last look at the line,
+  std::uint64_t lookWait_ = 0;  // after this many waits
+  bool wroteSinceLook_ = false;  // a write was tried, or waited for, since that look
   double stalledSendLimit_;
   short hangUpEvents_ = 0;
 };

@@ -29,7 +29,8 @@ void PosixWaiter::WaitForInput(double seconds) {
   registry_.SendQueuedOutput();
   // A key to take, or a terminal that has gone: nothing to wait for.
   if (keyboard_.KeyWaiting() || keyboard_.Gone()) return;
-  std::vector<pollfd> entries;
+  std::vector<pollfd>& entries = entries_;
+  entries.clear();
   for (int fd : registry_.Descriptors()) entries.push_back({fd, POLLIN, 0});
   const int keys = keyboard_.Descriptor();
   if (keys >= 0) entries.push_back({keys, POLLIN, 0});

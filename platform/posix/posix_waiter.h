@@ -3,6 +3,10 @@
 // nothing.
 #pragma once
 
+#include <poll.h>
+
+#include <vector>
+
 #include "platform/posix/poll_registry.h"
 #include "platform/posix/posix_terminal.h"
 #include "platform/waiter.h"
@@ -12,7 +16,9 @@ namespace platform::posix {
 class PosixWaiter : public Waiter {
  public:
   PosixWaiter(PollRegistry& registry, PosixKeyboard& keyboard)
-      : registry_(registry), keyboard_(keyboard) {}
+      : registry_(registry), keyboard_(keyboard) {
+    registry_.AttachWaiter();
+  }
 
   // Sleeps until a registered descriptor or the keyboard is readable or hung
   // up, a signal arrives, a lone Esc becomes a key, or `seconds` pass. Returns
@@ -25,6 +31,7 @@ class PosixWaiter : public Waiter {
  private:
   PollRegistry& registry_;
   PosixKeyboard& keyboard_;
+  std::vector<pollfd> entries_;  // kept from wait to wait: no allocation per key
 };
 
 }  // namespace platform::posix

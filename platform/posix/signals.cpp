@@ -9,17 +9,18 @@
 
 namespace platform::posix {
 
-namespace {
-
 // A signal handler can reach only namespace-scope storage, and may only set
 // lock-free flags and write to a descriptor: these flags are written by the
-// handlers and read by the waiter and the serial line. The program's other
-// mutable global state is of the same kind, kept for the fatal-signal
-// handler: the sysop's terminal modes and farewell (posix_terminal.cpp) and
-// the caller's saved terminal settings (posix_line_connection.cpp). The logic
-// above the host keeps none.
+// handlers and read by the waiter and the serial line (the first two through
+// signals.h). The program's other mutable global state is of the same kind,
+// kept for the fatal-signal handler: the sysop's terminal modes and farewell
+// (posix_terminal.cpp) and the caller's saved terminal settings
+// (posix_line_connection.cpp). The logic above the host keeps none.
 volatile std::sig_atomic_t stopFlag = 0;
 volatile std::sig_atomic_t hangUpFlag = 0;
+
+namespace {
+
 volatile std::sig_atomic_t resizeFlag = 0;
 volatile std::sig_atomic_t wakeRead = -1;
 volatile std::sig_atomic_t wakeWrite = -1;
@@ -100,10 +101,6 @@ bool InstallOnce() {
 void InstallSignalHandlers() {
   [[maybe_unused]] static const bool installed = InstallOnce();
 }
-
-bool StopSignalled() { return stopFlag != 0; }
-
-bool HangUpSignalled() { return hangUpFlag != 0; }
 
 bool TakeResizeSignal() {
   if (resizeFlag == 0) return false;

@@ -2,6 +2,8 @@
 // to a pipe that the waiter watches, so a sleeping wait wakes at once.
 #pragma once
 
+#include <csignal>
+
 namespace platform::posix {
 
 // Installs the handlers once: SIGTERM and SIGINT ask for a stop, SIGHUP means
@@ -9,8 +11,13 @@ namespace platform::posix {
 // fails with EPIPE), and fatal signals restore the terminals before dying.
 void InstallSignalHandlers();
 
-bool StopSignalled();    // SIGTERM or SIGINT arrived
-bool HangUpSignalled();  // SIGHUP arrived
+// Set by the handlers (signals.cpp); read through the two calls below, which
+// stay inline because the line asks before every byte the door shows.
+extern volatile std::sig_atomic_t stopFlag;
+extern volatile std::sig_atomic_t hangUpFlag;
+
+inline bool StopSignalled() { return stopFlag != 0; }      // SIGTERM or SIGINT arrived
+inline bool HangUpSignalled() { return hangUpFlag != 0; }  // SIGHUP arrived
 // True once for each time SIGWINCH arrived: the terminal may have a new size.
 bool TakeResizeSignal();
 

@@ -148,6 +148,24 @@ TEST(SocketLine, PurgeDropsDataAndCommandsAlike) {
   EXPECT_EQ(ReadData(*line, fd, 1), "z");
 }
 
+// In a program that sleeps in the waiter the carrier is asked before every
+// byte shown, and the line is looked at again only after a write or a wait.
+// A caller who left while a screen was queued is found once it is sent, even
+// though the send itself went through.
+TEST(SocketLine, WithAWaiterACallerGoneIsFoundAfterTheNextWrite) {
+  TcpPair tcp;
+  PollRegistry registry;
+  registry.AttachWaiter();
+  auto line = OpenSocketLine(registry, tcp.door);
+  ASSERT_FALSE(line->CarrierLost());
+  EXPECT_TRUE(line->Send("a screen, queued"));
+  tcp.CloseCaller();
+  pollfd gone{tcp.door, POLLIN, 0};
+  ASSERT_EQ(poll(&gone, 1, 1000), 1);  // the caller's close has arrived
+  EXPECT_TRUE(line->Flush());
+  EXPECT_TRUE(LostWithinASecond(*line));
+}
+
 TEST(SocketLine, CarrierGoesWithTheCaller) {
   {
     SCOPED_TRACE("a close: bytes sent first are still read");
