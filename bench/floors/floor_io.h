@@ -37,11 +37,19 @@ static int WriteWhole(int fd, const char* bytes, size_t size) {
 
 /* As the door leaves the caller's terminal for a visit: no echo, no line
  * editing, no output processing. */
+static struct termios savedSettings;
+
 static void MakeRaw(int fd) {
   struct termios settings;
   if (tcgetattr(fd, &settings) != 0) return;
+  savedSettings = settings;
   cfmakeraw(&settings);
   tcsetattr(fd, TCSANOW, &settings);
+}
+
+/* The terminal as it was before MakeRaw. */
+static void RestoreTerminal(int fd) {
+  tcsetattr(fd, TCSANOW, &savedSettings);
 }
 
 /* The node's files as the door reads them at the start of a visit, then the

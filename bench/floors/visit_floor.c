@@ -1,9 +1,13 @@
 /* The floor of a whole visit: the start as prompt_floor makes it, the bytes
- * that answer the choice (choose.bin) when the caller presses 1, each typed
- * key echoed with the block cursor, and at Enter the wall updated as the
- * door updates it (locked, read, shifted, written, flushed), then the end. */
+ * that answer the choice (choose.bin) when the caller presses 1 after what
+ * was typed ahead is dropped, each typed key echoed with the block cursor,
+ * and at Enter the wall updated as the door updates it (locked, read,
+ * shifted, written, flushed), then the end as every visit ends: the
+ * caller's terminal given back and one line in the visit log, stamped with
+ * the local time. */
 #define _GNU_SOURCE
 #include <string.h>
+#include <time.h>
 
 #include "floor_io.h"
 
@@ -25,6 +29,22 @@ static int UpdateWall(const char* line, size_t length) {
   return close(fd);
 }
 
+static int LogVisit(void) {
+  const time_t now = time(NULL);
+  struct tm local;
+  localtime_r(&now, &local);
+  char line[120];
+  size_t length = strftime(line, sizeof line, "%Y-%m-%dT%H:%M:%S%z", &local);
+  const char rest[] = " node 0 \"Floor\" entry says\n";
+  memcpy(line + length, rest, sizeof rest - 1);
+  length += sizeof rest - 1;
+  const int fd = open("NATTER.LOG", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  const int written = WriteWhole(fd, line, length);
+  close(fd);
+  return written;
+}
+
 int main(void) {
   if (ShowPrompt() != 0) return 1;
   size_t chooseSize = 0;
@@ -37,9 +57,12 @@ int main(void) {
   while (read(0, &key, 1) == 1) {
     if (!chosen) {
       chosen = key == '1';
+      if (chosen) tcflush(0, TCIFLUSH);
       if (chosen && WriteWhole(1, choose, chooseSize) != 0) return 1;
     } else if (key == '\r') {
-      return UpdateWall(line, length) == 0 && WriteWhole(1, "\r\n", 2) == 0 ? 0 : 1;
+      if (UpdateWall(line, length) != 0 || WriteWhole(1, "\r\n", 2) != 0) return 1;
+      RestoreTerminal(0);
+      return LogVisit() == 0 ? 0 : 1;
     } else {
       if (length < sizeof line) line[length++] = key;
       const char echo[3] = {key, '\xde', '\b'};
