@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/posix/poll_registry.h"
 #include "platform/posix/posix_clock.h"
@@ -30,6 +33,17 @@ void FillClosedStandardStreams() {
   }
 }
 
+// A program of this host lives for one visit or one sysop's session, and
+// what it frees it soon uses again: handing the top of the heap back to the
+// kernel on the way (each time a block of 128 KiB is free) costs it a split
+// of the heap's mapping and a fault per page when it grows again. Only a
+// free top of more than 8 MiB goes back.
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
+}
+
 // Run by the fatal-signal handler: both terminals back as they were.
 void RestoreEverythingNow() {
   RescueTerminalNow();
@@ -54,6 +68,7 @@ struct PosixHost::Parts {
 };
 
 PosixHost::PosixHost(int textArea) : parts_(std::make_unique<Parts>()) {
+  KeepFreedMemory();
   parts_->console.SetTextArea(textArea);
   FillClosedStandardStreams();
   InstallSignalHandlers();
