@@ -51,9 +51,10 @@ std::string Cp437NameAsUtf8(std::string_view name) {
 // `name`, taken both as the bytes given and as their CP437 text in UTF-8: the
 // exact name when it exists, else the only entry that differs from it in
 // letter case alone. Empty when there is none or more than one.
-std::string MatchEntry(const std::string& directory, std::string_view name) {
+// `exactMissing` says that the exact name is already known not to be there.
+std::string MatchEntry(const std::string& directory, std::string_view name, bool exactMissing) {
   const std::string utf8 = Cp437NameAsUtf8(name);
-  if (EntryExists(directory + std::string(name))) return std::string(name);
+  if (!exactMissing && EntryExists(directory + std::string(name))) return std::string(name);
   // An ASCII name has no second form to look for.
   if (utf8 != name && EntryExists(directory + utf8)) return utf8;
   DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
@@ -96,7 +97,10 @@ std::string MatchCase(const std::string& hostPath) {
     const std::string_view component = std::string_view(hostPath).substr(start, end - start);
     std::string name;
     if (matching && !component.empty() && component != "." && component != "..") {
-      name = MatchEntry(resolved, component);
+      // The whole path as given was looked for first: the last component,
+      // under directories all named as given, is known to be missing.
+      const bool asGiven = slash == std::string::npos && hostPath.compare(0, start, resolved) == 0;
+      name = MatchEntry(resolved, component, asGiven);
       matching = !name.empty();
     }
     resolved += name.empty() ? std::string(component) : name;
