@@ -1,11 +1,17 @@
 #include "platform/posix/posix_waiter.h"
 
 #include <poll.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/timerfd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
+#include "platform/posix/posix_clock.h"
 #include "platform/posix/signals.h"
 
 namespace platform::posix {
@@ -22,7 +28,46 @@ int TimeoutMilliseconds(double seconds) {
   return static_cast<int>(std::ceil(std::min(seconds, kLongestWait) * 1000));
 }
 
+// From this long on a wait ends on the alarm rather than on poll()'s own
+// timeout. A timeout is a kernel timer started and stopped on every wait,
+// which for a caller typing is every key; the alarm, set once for the idle
+// deadline, rings once unless the deadline comes nearer.
+constexpr double kAlarmFrom = 1;
+
 }  // namespace
+
+PosixWaiter::~PosixWaiter() {
+  if (alarm_ >= 0) close(alarm_);
+}
+
+int PosixWaiter::TimeoutFor(double seconds) {
+  if (!(seconds >= kAlarmFrom)) return TimeoutMilliseconds(seconds);
+  const double deadline = MonotonicSeconds() + std::min(seconds, kLongestWait);
+  // An alarm that rings by the deadline ends this wait as well (early, which
+  // the loop around it allows: it waits again); one set later is brought
+  // forward.
+  if (alarmAt_ >= 0 && alarmAt_ <= deadline) return -1;
+  return SetAlarm(deadline) ? -1 : TimeoutMilliseconds(seconds);
+}
+
+// Sets the alarm to ring at monotonic second `at`; false where the host has
+// no timer descriptor (the wait then keeps poll()'s own timeout).
+bool PosixWaiter::SetAlarm(double at) {
+#if defined(__linux__)
+  if (alarm_ < 0) alarm_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (alarm_ < 0) return false;
+  const double whole = std::floor(at);
+  itimerspec ring{};
+  ring.it_value.tv_sec = static_cast<time_t>(whole);
+  ring.it_value.tv_nsec = static_cast<long>((at - whole) * 1e9);
+  if (timerfd_settime(alarm_, TFD_TIMER_ABSTIME, &ring, nullptr) != 0) return false;
+  alarmAt_ = at;
+  return true;
+#else
+  (void)at;
+  return false;
+#endif
+}
 
 void PosixWaiter::WaitForInput(double seconds) {
   // What the door has sent goes out before it sleeps.
@@ -33,19 +78,28 @@ void PosixWaiter::WaitForInput(double seconds) {
   entries.clear();
   for (int fd : registry_.Descriptors()) entries.push_back({fd, POLLIN, 0});
   const int keys = keyboard_.Descriptor();
+  const std::size_t keysAt = entries.size();
   if (keys >= 0) entries.push_back({keys, POLLIN, 0});
-  const double limit = std::min(seconds, keyboard_.SecondsUntilKeyDue());
+  const int timeout = TimeoutFor(std::min(seconds, keyboard_.SecondsUntilKeyDue()));
+  const std::size_t alarmAt = entries.size();
+  if (alarmAt_ >= 0) entries.push_back({alarm_, POLLIN, 0});
   // A hang-up or an error counts as something that happened, like input: the
   // caller's loop finds out what it was. The sysop's terminal hung up is the
   // end of the program, as a SIGHUP would be, which a shell that ignores HUP
   // never sends.
-  if (poll(entries.data(), entries.size(), TimeoutMilliseconds(limit)) < 0) {
+  if (poll(entries.data(), entries.size(), timeout) < 0) {
     for (pollfd& entry : entries) entry.revents = 0;
+  }
+  // The alarm rang: the wait is over, and the next long one sets it again.
+  if (alarmAt < entries.size() && (entries[alarmAt].revents & POLLIN)) {
+    std::uint64_t rings = 0;
+    [[maybe_unused]] const ssize_t got = read(alarm_, &rings, sizeof rings);
+    alarmAt_ = -1;
   }
   registry_.RecordWait(entries);
   if (keys >= 0) {
-    keyboard_.AfterWait(entries.back().revents);
-    if (entries.back().revents & (POLLHUP | POLLERR | POLLNVAL)) keyboard_.HungUp();
+    keyboard_.AfterWait(entries[keysAt].revents);
+    if (entries[keysAt].revents & (POLLHUP | POLLERR | POLLNVAL)) keyboard_.HungUp();
   }
   if (registry_.LastEvents(SignalPipe()) & POLLIN) DrainSignalPipe();
 }

@@ -1,6 +1,7 @@
 // Sleeping between the passes of a polling loop: one poll() over the caller's
 // line, the sysop's keyboard and the signal pipe, so an idle program costs
-// nothing.
+// nothing. A long wait (the two idle minutes of a visit) ends on a timer of
+// its own, which is set once and stays set from key to key.
 #pragma once
 
 #include <poll.h>
@@ -19,6 +20,9 @@ class PosixWaiter : public Waiter {
       : registry_(registry), keyboard_(keyboard) {
     registry_.AttachWaiter();
   }
+  ~PosixWaiter() override;
+  PosixWaiter(const PosixWaiter&) = delete;
+  PosixWaiter& operator=(const PosixWaiter&) = delete;
 
   // Sleeps until a registered descriptor or the keyboard is readable or hung
   // up, a signal arrives, a lone Esc becomes a key, or `seconds` pass. Returns
@@ -29,9 +33,15 @@ class PosixWaiter : public Waiter {
   bool StopRequested() override;
 
  private:
+  // The poll() timeout for a wait of `seconds`: -1 when the alarm ends it.
+  int TimeoutFor(double seconds);
+  bool SetAlarm(double at);
+
   PollRegistry& registry_;
   PosixKeyboard& keyboard_;
   std::vector<pollfd> entries_;  // kept from wait to wait: no allocation per key
+  int alarm_ = -1;               // a timer descriptor, made at the first long wait
+  double alarmAt_ = -1;          // the monotonic second it rings at; -1 when not set
 };
 
 }  // namespace platform::posix

@@ -80,6 +80,30 @@ TEST_F(PosixWaiterTest, SleepsWhileNothingHappens) {
   EXPECT_LE(passes, 5);
 }
 
+// A wait of a second or more ends on an alarm that stays set from wait to
+// wait: it rings at the deadline, and a nearer deadline brings it forward.
+TEST_F(PosixWaiterTest, ALongWaitEndsAtItsDeadlineEvenANearerOne) {
+  // The first wait sets the alarm 10 s ahead and ends on input.
+  const int writeEnd = ends[1];
+  EXPECT_LT(WaitWhile([writeEnd] { ASSERT_EQ(write(writeEnd, "x", 1), 1); }), 5);
+  char byte = 0;
+  ASSERT_EQ(read(ends[0], &byte, 1), 1);
+  // Nothing happens now: the wait ends when its own 1.2 s are over.
+  const double start = clock.Monotonic();
+  waiter.WaitForInput(1.2);
+  const double elapsed = clock.Monotonic() - start;
+  EXPECT_GE(elapsed, 1.19);
+  EXPECT_LT(elapsed, 5);
+  // And a loop that waits out 1.5 s still takes a handful of passes.
+  int passes = 0;
+  const double end = clock.Monotonic() + 1.5;
+  while (clock.Monotonic() < end && passes < 1000) {
+    waiter.WaitForInput(end - clock.Monotonic());
+    ++passes;
+  }
+  EXPECT_LE(passes, 5);
+}
+
 // The stop flags stay set for the rest of the process: each case runs in a
 // child of its own.
 TEST(PosixSignals, TermAndIntAskForAStop) {
