@@ -20,7 +20,9 @@ struct Sizes {
   int idleRuns = 3;
   int keys = 1000;
   int startRuns = 21;
-  int memoryRuns = 7;
+  // A whole visit's processor time varies by a tenth from run to run on a
+  // virtual machine: its median settles only over many visits.
+  int memoryRuns = 201;
   int nodes = 99;
   int loadRuns = 5;
   int scaleDoors = 250;
