@@ -175,6 +175,7 @@ void PosixKeyboard::Pump() {
     pollfd entry{fd_, POLLIN, 0};
     if (poll(&entry, 1, 0) <= 0) break;
     const TermKeyResult result = termkey_advisereadable(termKey_);
+    undecoded_ = true;
     if (result == TERMKEY_RES_ERROR && TerminalGone(errno)) closed_ = true;
     TakeDecodedKeys();
     if (result != TERMKEY_RES_AGAIN) break;
@@ -186,6 +187,9 @@ void PosixKeyboard::Pump() {
 // that may begin a sequence) becomes a key of its own once libtermkey's wait
 // has passed since it was first seen.
 void PosixKeyboard::TakeDecodedKeys() {
+  // Nothing new and no part of a key waiting: there is nothing to take.
+  if (!undecoded_ && partialSince_ < 0) return;
+  undecoded_ = false;
   TermKeyKey key{};
   while (true) {
     TermKeyResult result = termkey_getkey(termKey_, &key);

@@ -92,6 +92,7 @@ class PosixKeyboard : public Keyboard {
   bool closed_ = false;         // the terminal went away
   double partialSince_ = -1;    // when a part of a key was first seen
   bool waitFoundNothing_ = false;  // the last wait found the terminal quiet
+  bool undecoded_ = false;         // bytes given to libtermkey since its keys were last taken
   std::deque<std::string> keys_;
 };
 
