@@ -1,5 +1,6 @@
 #include "bench/idle_cpu.h"
 
+#include <algorithm>
 #include <array>
 #include <regex>
 #include <thread>
@@ -147,34 +148,75 @@ SetupIdle MeasureSetupIdle(double seconds) {
   return result;
 }
 
-// The floor of a waiting menu: a program that writes a marker step ten times
-// a second and sleeps between; its share of a core over `seconds`.
-double MarkerFloorPercent(double seconds) {
-  Pty pty;
-  PtyStream stream(pty.master());
-  Launch launch;
-  launch.argv = {FloorProgram("marker")};
-  launch.terminal = &pty;
-  std::optional<Child> child = Child::Start(launch);
-  if (!child) return -1;
-  const std::vector<PtyStream*> streams = {&stream};
-  DrainFor(streams, 0.3);
-  const double cpuBefore = child->CpuSeconds();
-  const double start = Now();
-  DrainFor(streams, seconds);
-  const double percent = (child->CpuSeconds() - cpuBefore) / (Now() - start) * 100;
-  child->Kill();
-  return percent;
+// One round of the setup utility at its menu beside its floor, a program
+// that writes a marker step ten times a second and sleeps between: both run
+// for the same `seconds`, each read by a thread of its own, and the one
+// started first alternates from round to round. A waking program's cost
+// moves by a third with where it and its reader land and with what else the
+// machine does; measured side by side, both meet the same.
+struct SideBySide {
+  std::string error;
+  double setupSeconds = 0;  // processor time of each over the round
+  double floorSeconds = 0;
+  double seconds = 0;
+};
+
+SideBySide SetupBesideFloor(double seconds, bool floorFirst) {
+  SideBySide result;
+  const std::string directory = MakeScratchDirectory("natter-beside-");
+  Pty setupPty;
+  PtyStream setupStream(setupPty.master());
+  Pty floorPty;
+  PtyStream floorStream(floorPty.master());
+  Launch setupLaunch;
+  setupLaunch.argv = {SetupProgram()};
+  setupLaunch.directory = directory;
+  setupLaunch.terminal = &setupPty;
+  setupLaunch.environment = {"TERM=xterm"};
+  Launch floorLaunch;
+  floorLaunch.argv = {FloorProgram("marker")};
+  floorLaunch.terminal = &floorPty;
+  std::optional<Child> setup;
+  std::optional<Child> floor;
+  if (floorFirst) floor = Child::Start(floorLaunch);
+  setup = Child::Start(setupLaunch);
+  if (!floorFirst) floor = Child::Start(floorLaunch);
+  const std::vector<PtyStream*> setupStreams = {&setupStream};
+  const std::vector<PtyStream*> floorStreams = {&floorStream};
+  if (!setup || !floor) {
+    result.error = "fork failed";
+  } else if (WaitFor(setupStreams, setupStream, "Configuration Menu", 0, kStepSeconds) ==
+             std::string::npos) {
+    result.error = "no menu";
+  } else {
+    DrainFor({&setupStream, &floorStream}, 0.3);
+    const double setupBefore = setup->CpuSeconds();
+    const double floorBefore = floor->CpuSeconds();
+    const double start = Now();
+    std::thread floorReader([&] { DrainFor(floorStreams, seconds); });
+    DrainFor(setupStreams, seconds);
+    floorReader.join();
+    result.setupSeconds = setup->CpuSeconds() - setupBefore;
+    result.floorSeconds = floor->CpuSeconds() - floorBefore;
+    result.seconds = Now() - start;
+    if (result.floorSeconds <= 0) result.error = "the marker floor did not run";
+  }
+  if (setup) {
+    setupStream.Send("\x1b");  // Esc leaves the menu and the utility
+    if (!setup->WaitExit(kStepSeconds)) setup->Kill();
+  }
+  if (floor) floor->Kill();
+  RemoveTree(directory);
+  return result;
 }
 
-void RunIdleFigures(double seconds, int runs) {
+void RunIdleFigures(double seconds, int runs, int besideRounds, double besideSeconds) {
   constexpr std::array<DoorPlace, 5> kPlaces = {DoorPlace::kActionPrompt, DoorPlace::kInputBar,
                                                 DoorPlace::kInputBarTyping, DoorPlace::kChat,
                                                 DoorPlace::kChatTyping};
   const auto count = static_cast<std::size_t>(runs);
   std::vector<std::vector<DoorIdle>> door(kPlaces.size(), std::vector<DoorIdle>(count));
   std::vector<SetupIdle> setup(count);
-  std::vector<double> markerFloor(count);
   std::vector<std::thread> threads;
   for (std::size_t p = 0; p < kPlaces.size(); ++p) {
     for (int r = 0; r < runs; ++r) {
@@ -186,10 +228,14 @@ void RunIdleFigures(double seconds, int runs) {
   for (int r = 0; r < runs; ++r) {
     threads.emplace_back(
         [&, r] { setup[static_cast<std::size_t>(r)] = MeasureSetupIdle(seconds); });
-    threads.emplace_back(
-        [&, r] { markerFloor[static_cast<std::size_t>(r)] = MarkerFloorPercent(seconds); });
   }
   for (std::thread& thread : threads) thread.join();
+  // Then the utility beside its floor, round after round, with nothing else
+  // of the harness running.
+  std::vector<SideBySide> beside;
+  for (int round = 0; round < besideRounds; ++round) {
+    beside.push_back(SetupBesideFloor(besideSeconds, round % 2 == 1));
+  }
 
   const std::string doorTarget = "<= " + Fixed(kCpuTargetMs, 0) + " ms per 10 s";
   for (std::size_t p = 0; p < kPlaces.size(); ++p) {
@@ -228,9 +274,17 @@ void RunIdleFigures(double seconds, int runs) {
     bursts.push_back(run.bursts * 10 / run.seconds);
     withoutColour += run.burstsWithoutColour;
   }
-  for (double floor : markerFloor) {
-    if (floor <= 0 && error.empty()) error = "the marker floor did not run";
+  std::vector<double> ratios;
+  std::vector<double> floorPercent;
+  for (const SideBySide& round : beside) {
+    if (!round.error.empty()) {
+      if (error.empty()) error = round.error;
+      continue;
+    }
+    ratios.push_back(round.setupSeconds / round.floorSeconds);
+    floorPercent.push_back(round.floorSeconds / round.seconds * 100);
   }
+  if (ratios.empty() && error.empty()) error = "no round beside the floor";
   const std::string cpuTarget = "<= " + Fixed(kSetupCorePercent, 0) + "% of a core";
   const std::string floorFigure = "setup utility CPU, idle at the menu, to the floor";
   const std::string floorTarget = "<= " + Fixed(kSetupFloorRatio, 1) + "x a plain 10 Hz writer";
@@ -244,10 +298,14 @@ void RunIdleFigures(double seconds, int runs) {
   const double cpu = Median(percent);
   PrintRow({"setup utility CPU, idle at the menu", Fixed(cpu, 3) + "% of a core", cpuTarget,
             AtMost(cpu, kSetupCorePercent)});
-  const double floor = Median(markerFloor);
+  const double ratio = Median(ratios);
   PrintRow({floorFigure,
-            Fixed(cpu / floor, 2) + "x (the writer: " + Fixed(floor, 3) + "% of a core)",
-            floorTarget, AtMost(cpu / floor, kSetupFloorRatio)});
+            Fixed(ratio, 2) + "x (median of " + std::to_string(ratios.size()) + " rounds of " +
+                Fixed(besideSeconds, 1) + " s side by side, " +
+                Fixed(*std::min_element(ratios.begin(), ratios.end()), 2) + "-" +
+                Fixed(*std::max_element(ratios.begin(), ratios.end()), 2) +
+                "x; the writer: " + Fixed(Median(floorPercent), 3) + "% of a core)",
+            floorTarget, AtMost(ratio, kSetupFloorRatio)});
   // The marker steps colour every tenth of a second: about 100 bursts in 10 s.
   PrintRow({"setup utility output, idle at the menu",
             Fixed(Median(bytes), 0) + " bytes in " + Fixed(Median(bursts), 0) +

@@ -35,7 +35,9 @@ struct SetupIdle {
 
 SetupIdle MeasureSetupIdle(double seconds);
 
-// Every place, `runs` times, all at once (they sleep), one row each.
-void RunIdleFigures(double seconds, int runs);
+// Every place, `runs` times, all at once (they sleep), one row each; then
+// the setup utility beside its floor, `besideRounds` rounds of
+// `besideSeconds`.
+void RunIdleFigures(double seconds, int runs, int besideRounds, double besideSeconds);
 
 }  // namespace bench

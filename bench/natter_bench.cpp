@@ -18,6 +18,8 @@ namespace {
 struct Sizes {
   double idleSeconds = 10;
   int idleRuns = 3;
+  int besideRounds = 10;  // the setup utility beside its floor
+  double besideSeconds = 2.5;
   int keys = 1000;
   int startRuns = 21;
   // A whole visit's processor time varies by a tenth from run to run on a
@@ -33,6 +35,8 @@ Sizes SmokeSizes() {
   Sizes sizes;
   sizes.idleSeconds = 1;
   sizes.idleRuns = 1;
+  sizes.besideRounds = 1;
+  sizes.besideSeconds = 0.5;
   sizes.keys = 20;
   sizes.startRuns = 3;
   sizes.memoryRuns = 1;
@@ -79,7 +83,8 @@ int main(int argc, char** argv) {
   if (wanted("echo")) bench::RunEchoFigures(sizes.keys);
   if (wanted("echo")) bench::RunSlowLineFigure(sizes.slowLineSeconds);
   // Then the waiting programs, all at once: they sleep.
-  if (wanted("idle")) bench::RunIdleFigures(sizes.idleSeconds, sizes.idleRuns);
+  if (wanted("idle")) bench::RunIdleFigures(sizes.idleSeconds, sizes.idleRuns, sizes.besideRounds,
+                                             sizes.besideSeconds);
   // Last, every node posting at the same moment.
   if (wanted("load")) bench::RunWallLoadFigures(sizes.nodes, sizes.loadRuns);
   if (wanted("scale")) bench::RunWallScaleFigure(sizes.scaleDoors);
