@@ -115,16 +115,27 @@ DoorIdle MeasureDoorIdle(DoorPlace place, double seconds) {
   return result;
 }
 
-SetupIdle MeasureSetupIdle(double seconds) {
-  SetupIdle result;
-  const std::string directory = MakeScratchDirectory("natter-setup-");
-  Pty pty;
-  PtyStream stream(pty.master());
+namespace {
+
+// The setup utility on `pty`, in `directory`; libtermkey asks terminfo for
+// the sysop's terminal.
+Launch SetupLaunch(const std::string& directory, Pty& pty) {
   Launch launch;
   launch.argv = {SetupProgram()};
   launch.directory = directory;
   launch.terminal = &pty;
   launch.environment = {"TERM=xterm"};
+  return launch;
+}
+
+}  // namespace
+
+SetupIdle MeasureSetupIdle(double seconds) {
+  SetupIdle result;
+  const std::string directory = MakeScratchDirectory("natter-setup-");
+  Pty pty;
+  PtyStream stream(pty.master());
+  const Launch launch = SetupLaunch(directory, pty);
   std::optional<Child> child = Child::Start(launch);
   const std::vector<PtyStream*> streams = {&stream};
   if (!child) {
@@ -148,6 +159,8 @@ SetupIdle MeasureSetupIdle(double seconds) {
   return result;
 }
 
+namespace {
+
 // One round of the setup utility at its menu beside its floor, a program
 // that writes a marker step ten times a second and sleeps between: both run
 // for the same `seconds`, each read by a thread of its own, and the one
@@ -168,11 +181,7 @@ SideBySide SetupBesideFloor(double seconds, bool floorFirst) {
   PtyStream setupStream(setupPty.master());
   Pty floorPty;
   PtyStream floorStream(floorPty.master());
-  Launch setupLaunch;
-  setupLaunch.argv = {SetupProgram()};
-  setupLaunch.directory = directory;
-  setupLaunch.terminal = &setupPty;
-  setupLaunch.environment = {"TERM=xterm"};
+  const Launch setupLaunch = SetupLaunch(directory, setupPty);
   Launch floorLaunch;
   floorLaunch.argv = {FloorProgram("marker")};
   floorLaunch.terminal = &floorPty;
@@ -209,6 +218,8 @@ SideBySide SetupBesideFloor(double seconds, bool floorFirst) {
   RemoveTree(directory);
   return result;
 }
+
+}  // namespace
 
 void RunIdleFigures(double seconds, int runs, int besideRounds, double besideSeconds) {
   constexpr std::array<DoorPlace, 5> kPlaces = {DoorPlace::kActionPrompt, DoorPlace::kInputBar,
