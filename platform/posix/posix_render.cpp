@@ -1,6 +1,9 @@
 #include "platform/posix/posix_render.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <charconv>
 #include <cstring>
 #include <type_traits>
 
@@ -17,9 +20,31 @@ int ForegroundCode(int colour) {
 
 int BackgroundCode(int colour) { return 40 + AnsiColourOfPc(colour); }
 
-std::string CursorPosition(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+void AppendNumber(std::string& out, int number) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
 }
+
+void AppendCursorPosition(std::string& out, int row, int column) {
+  out += "\x1b[";
+  AppendNumber(out, row);
+  out += ';';
+  AppendNumber(out, column);
+  out += 'H';
+}
+
+std::string CursorPosition(int row, int column) {
+  std::string out;
+  AppendCursorPosition(out, row, column);
+  return out;
+}
+
+// The cells of a row compared eight bytes at a time: most of a changed row is
+// as it was, and a word compare passes over two or three cells at once.
+constexpr std::size_t kWord = 8;
+constexpr std::uint32_t kAllRows = (std::uint32_t{1} << Screen::kRows) - 1;
+static_assert(sizeof(std::array<Cell, Screen::kColumns>) % kWord == 0, "rows split into words");
 
 }  // namespace
 
@@ -29,6 +54,7 @@ void ScreenPainter::SetTerminalSize(int rows, int columns) {
   terminalColumns_ = columns;
   hiddenRows_ = rows > 0 && rows < Screen::kRows ? Screen::kRows - rows : 0;
   painted_ = false;
+  farewellChanged_ = true;
 }
 
 bool ScreenPainter::TooSmall() const {
@@ -51,8 +77,9 @@ int ScreenPainter::TerminalRow(int gridRow) const {
   return std::max(gridRow - hiddenRows_, 1);
 }
 
-std::string ScreenPainter::Paint(const Screen& screen) {
-  std::string out;
+const std::string& ScreenPainter::Paint(const Screen& screen) {
+  std::string& out = out_;
+  out.clear();
   if (!painted_) {
     // Plain colours, then a cleared terminal with its cursor at the top left.
     out = "\x1b[0m\x1b[H\x1b[2J";
@@ -60,6 +87,7 @@ std::string ScreenPainter::Paint(const Screen& screen) {
     column_ = 1;
     foreground_ = -1;
     background_ = -1;
+    farewellChanged_ = true;
   }
   if (TooSmall()) {
     // The notice once, until the terminal is resized again (which paints
@@ -70,27 +98,27 @@ std::string ScreenPainter::Paint(const Screen& screen) {
     return out;
   }
   static_assert(std::has_unique_object_representations_v<Cell>, "rows compared as bytes");
-  for (int row = 1 + hiddenRows_; row <= Screen::kRows; ++row) {
-    // Most rows are as they were: a row the console did not touch is not
-    // looked at, and one whose bytes are the same is skipped at once.
-    const auto index = static_cast<std::size_t>(row - 1);
-    const auto& cells = screen.cells[index];
-    auto& shown = last_.cells[index];
-    if (painted_ && (!screen.RowChanged(row) ||
-                     std::memcmp(cells.data(), shown.data(), sizeof cells) == 0)) {
-      continue;
+  if (!painted_) {
+    for (int row = 1 + hiddenRows_; row <= Screen::kRows; ++row) {
+      for (int column = 1; column <= Screen::kColumns; ++column) {
+        PaintCell(out, row, column, screen.At(row, column));
+      }
     }
-    for (int column = 1; column <= Screen::kColumns; ++column) {
-      const Cell& cell = screen.At(row, column);
-      if (painted_ && cell == last_.At(row, column)) continue;
-      PaintCell(out, row, column, cell);
+    last_.cells = screen.cells;
+  } else {
+    // Most rows are as they were: only the rows the console touched are
+    // looked at, and of those only the words that differ. The rows the
+    // terminal leaves out are remembered all the same.
+    for (std::uint32_t rows = screen.changedRows & kAllRows; rows != 0; rows &= rows - 1) {
+      const int row = std::countr_zero(rows) + 1;
+      const auto index = static_cast<std::size_t>(row - 1);
+      if (row > hiddenRows_) PaintChangedCells(out, row, screen.cells[index], last_.cells[index]);
+      last_.cells[index] = screen.cells[index];
     }
   }
   MoveTo(out, TerminalRow(screen.cursorRow), screen.cursorColumn);
-  for (int row = 1; row <= Screen::kRows; ++row) {
-    if (!painted_ || screen.RowChanged(row)) {
-      last_.cells[static_cast<std::size_t>(row - 1)] = screen.cells[static_cast<std::size_t>(row - 1)];
-    }
+  if (last_.cursorRow != screen.cursorRow || last_.cursorColumn != screen.cursorColumn) {
+    farewellChanged_ = true;
   }
   last_.cursorRow = screen.cursorRow;
   last_.cursorColumn = screen.cursorColumn;
@@ -98,13 +126,34 @@ std::string ScreenPainter::Paint(const Screen& screen) {
   return out;
 }
 
+void ScreenPainter::PaintChangedCells(std::string& out, int row,
+                                      const std::array<Cell, Screen::kColumns>& cells,
+                                      const std::array<Cell, Screen::kColumns>& shown) {
+  const auto* now = reinterpret_cast<const unsigned char*>(cells.data());
+  const auto* was = reinterpret_cast<const unsigned char*>(shown.data());
+  // The first cell not yet compared, counted from 0.
+  std::size_t next = 0;
+  for (std::size_t offset = 0; offset < sizeof cells; offset += kWord) {
+    if (std::memcmp(now + offset, was + offset, kWord) == 0) continue;
+    // The cells that the word's bytes belong to, those left of it compared
+    // already with the word before.
+    const std::size_t last = (offset + kWord - 1) / sizeof(Cell);
+    for (std::size_t cell = std::max(next, offset / sizeof(Cell)); cell <= last; ++cell) {
+      if (cells[cell] == shown[cell]) continue;
+      PaintCell(out, row, static_cast<int>(cell) + 1, cells[cell]);
+    }
+    next = last + 1;
+  }
+}
+
 std::string ScreenPainter::Farewell() const {
   // Below the notice, or on the picture's cursor with the rest of the screen
   // cleared: the status line names a chat key that no longer works, and the
   // shell's next lines would otherwise land on it and leave pieces of it.
   if (TooSmall()) return "\x1b[0m\r\n";
-  std::string out =
-      "\x1b[0m" + CursorPosition(TerminalRow(last_.cursorRow), last_.cursorColumn) + "\x1b[J";
+  std::string out = "\x1b[0m";
+  AppendCursorPosition(out, TerminalRow(last_.cursorRow), last_.cursorColumn);
+  out += "\x1b[J";
   if (last_.cursorRow == Screen::kRows) out += "\r\n";
   return out;
 }
@@ -120,7 +169,7 @@ void ScreenPainter::PaintCell(std::string& out, int row, int column, const Cell&
 
 void ScreenPainter::MoveTo(std::string& out, int row, int column) {
   if (row == row_ && column == column_) return;
-  out += CursorPosition(row, column);
+  AppendCursorPosition(out, row, column);
   row_ = row;
   column_ = column;
 }
@@ -129,8 +178,11 @@ void ScreenPainter::UseColours(std::string& out, const Cell& cell) {
   if (cell.foreground == foreground_ && cell.background == background_) return;
   foreground_ = cell.foreground & 15;
   background_ = cell.background & 7;
-  out += "\x1b[" + std::to_string(ForegroundCode(foreground_)) + ";" +
-         std::to_string(BackgroundCode(background_)) + "m";
+  out += "\x1b[";
+  AppendNumber(out, ForegroundCode(foreground_));
+  out += ';';
+  AppendNumber(out, BackgroundCode(background_));
+  out += 'm';
 }
 
 }  // namespace platform::posix

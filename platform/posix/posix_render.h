@@ -8,7 +8,9 @@
 // that shows a one-line notice on its last row instead of a garbled screen.
 #pragma once
 
+#include <array>
 #include <string>
+#include <utility>
 
 #include "platform/console.h"
 
@@ -19,7 +21,9 @@ class ScreenPainter {
   // The bytes that take the terminal from the last painted grid to `screen`,
   // ending with the terminal's cursor at the grid's cursor. The first picture,
   // and the first after Invalidate(), clears the terminal and draws every cell.
-  std::string Paint(const Screen& screen);
+  // The bytes are the painter's own, kept until the next Paint: a picture
+  // costs no allocation once the first has been painted.
+  const std::string& Paint(const Screen& screen);
 
   // The terminal no longer shows the last picture (it was resized).
   void Invalidate() { painted_ = false; }
@@ -35,6 +39,9 @@ class ScreenPainter {
   // reset, the cursor at the grid's cursor, and on a new line when that is the
   // bottom row so the shell's prompt does not overwrite it.
   std::string Farewell() const;
+  // Whether Farewell() may say something else than when this was last asked
+  // (the cursor moved, the terminal's size changed); asking resets it.
+  bool TakeFarewellChange() { return std::exchange(farewellChanged_, false); }
 
  private:
   bool TooSmall() const;
@@ -43,9 +50,14 @@ class ScreenPainter {
   void MoveTo(std::string& out, int row, int column);
   void UseColours(std::string& out, const Cell& cell);
   void PaintCell(std::string& out, int row, int column, const Cell& cell);
+  // The cells of grid row `row` that differ from what it showed.
+  void PaintChangedCells(std::string& out, int row, const std::array<Cell, Screen::kColumns>& cells,
+                         const std::array<Cell, Screen::kColumns>& shown);
 
   Screen last_{};
+  std::string out_;  // the last picture's bytes, its room kept for the next
   bool painted_ = false;
+  bool farewellChanged_ = true;
   int terminalRows_ = 0;
   int terminalColumns_ = 0;
   int hiddenRows_ = 0;  // grid rows from the top that the terminal leaves out

@@ -96,7 +96,9 @@ void PosixDisplay::Render(const Screen& screen) {
   if (!active_) return;
   if (TakeResizeSignal() && Resized()) painter_.Invalidate();
   Send(painter_.Paint(screen));
-  KeepFarewell(painter_.Farewell());
+  // The farewell the signal handler would write, kept up to date only when it
+  // changes: most pictures leave the cursor where it was.
+  if (painter_.TakeFarewellChange()) KeepFarewell(painter_.Farewell());
 }
 
 void PosixDisplay::Finish() {

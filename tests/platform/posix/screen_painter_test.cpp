@@ -57,6 +57,29 @@ TEST(ScreenPainter, PlacesTheCursorAgainAfterTheLastColumn) {
   EXPECT_EQ(painter.Paint(screen), "\x1b[2;80Hx\x1b[3;1Hy\x1b[1;1H");
 }
 
+// A row is compared a word at a time, and most cells lie across two words: a
+// change in any byte of any cell is painted, and no other cell with it.
+TEST(ScreenPainter, FindsAChangeInAnyByteOfAnyCell) {
+  ScreenPainter painter;
+  Screen screen = Blank();
+  painter.Paint(screen);
+  for (int column = 1; column <= Screen::kColumns; ++column) {
+    for (int part = 0; part < 3; ++part) {
+      SCOPED_TRACE("column " + std::to_string(column) + ", byte " + std::to_string(part));
+      Cell& cell = screen.cells[4][static_cast<std::size_t>(column - 1)];
+      if (part == 0) cell.character = 'a';
+      if (part == 1) cell.foreground = 12;
+      if (part == 2) cell.background = 3;
+      screen.changedRows = 1u << 4;
+      const std::string out = painter.Paint(screen);
+      const std::string move = "\x1b[5;" + std::to_string(column) + "H";
+      EXPECT_TRUE(out.starts_with(move)) << out;
+      EXPECT_TRUE(out.ends_with("\x1b[1;1H")) << out;
+      EXPECT_EQ(out.find('H', move.size()), out.size() - 1) << "one cell painted: " << out;
+    }
+  }
+}
+
 TEST(ScreenPainter, PcColoursInAnsiOrder) {
   struct Case {
     int foreground;
