@@ -27,10 +27,18 @@ class PollRegistry {
  public:
   // Wake the waiter when `fd` is readable or hung up.
   void Watch(int fd) {
+    ++changes_;
     if (std::find(fds_.begin(), fds_.end(), fd) == fds_.end()) fds_.push_back(fd);
   }
-  void Unwatch(int fd) { fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end()); }
+  void Unwatch(int fd) {
+    ++changes_;
+    fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end());
+  }
   const std::vector<int>& Descriptors() const { return fds_; }
+  // Counts every Watch and Unwatch: a waiter that keeps the descriptors
+  // between waits takes them again when this moved, even when the numbers
+  // are the same (a descriptor closed and its number given to a new one).
+  std::uint64_t Changes() const { return changes_; }
 
   // Lines whose queued output must go out before every wait and at the end.
   void HoldOutput(QueuedOutput& output) { outputs_.push_back(&output); }
@@ -67,6 +75,7 @@ class PollRegistry {
   std::vector<QueuedOutput*> outputs_;
   std::vector<pollfd> lastWait_;
   std::uint64_t waits_ = 0;
+  std::uint64_t changes_ = 0;
   bool waiter_ = false;
 };
 

@@ -3,10 +3,12 @@
 #include <poll.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <sys/epoll.h>
 #include <sys/timerfd.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -38,6 +40,9 @@ constexpr double kAlarmFrom = 1;
 
 PosixWaiter::~PosixWaiter() {
   if (alarm_ >= 0) close(alarm_);
+#if defined(__linux__)
+  if (epoll_ >= 0) close(epoll_);
+#endif
 }
 
 int PosixWaiter::TimeoutFor(double seconds) {
@@ -69,6 +74,52 @@ bool PosixWaiter::SetAlarm(double at) {
 #endif
 }
 
+#if defined(__linux__)
+bool PosixWaiter::Register(const std::vector<pollfd>& entries) {
+  // A new instance rather than the old one changed: a descriptor closed since
+  // leaves nothing of itself behind, even one whose file is still open
+  // elsewhere.
+  if (epoll_ >= 0) close(epoll_);
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  if (epoll_ < 0) return false;
+  for (const pollfd& entry : entries) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = entry.fd;
+    // The same descriptor twice (the keyboard on the caller's line) is
+    // handed over once.
+    if (epoll_ctl(epoll_, EPOLL_CTL_ADD, entry.fd, &event) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+bool PosixWaiter::EpollWait(std::vector<pollfd>& entries, int timeout) {
+  const bool same = entries.size() == registered_.size() &&
+                    std::equal(entries.begin(), entries.end(), registered_.begin(),
+                               [](const pollfd& entry, int fd) { return entry.fd == fd; });
+  if (!same || registeredChanges_ != registry_.Changes()) {
+    registered_.clear();
+    for (const pollfd& entry : entries) registered_.push_back(entry.fd);
+    registeredChanges_ = registry_.Changes();
+    refused_ = !Register(entries);
+    events_.resize(entries.size());
+  }
+  if (refused_ || entries.empty()) return false;
+  const int found = epoll_wait(epoll_, events_.data(), static_cast<int>(events_.size()), timeout);
+  for (pollfd& entry : entries) entry.revents = 0;
+  for (int i = 0; i < found; ++i) {
+    const epoll_event& event = events_[static_cast<std::size_t>(i)];
+    // epoll's event bits are poll()'s on Linux.
+    for (pollfd& entry : entries) {
+      if (entry.fd == event.data.fd) entry.revents = static_cast<short>(event.events);
+    }
+  }
+  return true;
+}
+#else
+bool PosixWaiter::EpollWait(std::vector<pollfd>&, int) { return false; }
+#endif
+
 void PosixWaiter::WaitForInput(double seconds) {
   // What the door has sent goes out before it sleeps.
   registry_.SendQueuedOutput();
@@ -81,13 +132,15 @@ void PosixWaiter::WaitForInput(double seconds) {
   const std::size_t keysAt = entries.size();
   if (keys >= 0) entries.push_back({keys, POLLIN, 0});
   const int timeout = TimeoutFor(std::min(seconds, keyboard_.SecondsUntilKeyDue()));
+  // The alarm stays among the descriptors once made: it is readable only
+  // once it has rung, and never while it is not set.
   const std::size_t alarmAt = entries.size();
-  if (alarmAt_ >= 0) entries.push_back({alarm_, POLLIN, 0});
+  if (alarm_ >= 0) entries.push_back({alarm_, POLLIN, 0});
   // A hang-up or an error counts as something that happened, like input: the
   // caller's loop finds out what it was. The sysop's terminal hung up is the
   // end of the program, as a SIGHUP would be, which a shell that ignores HUP
   // never sends.
-  if (poll(entries.data(), entries.size(), timeout) < 0) {
+  if (!EpollWait(entries, timeout) && poll(entries.data(), entries.size(), timeout) < 0) {
     for (pollfd& entry : entries) entry.revents = 0;
   }
   // The alarm rang: the wait is over, and the next long one sets it again.

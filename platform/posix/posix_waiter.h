@@ -1,11 +1,19 @@
-// Sleeping between the passes of a polling loop: one poll() over the caller's
+// Sleeping between the passes of a polling loop: one wait over the caller's
 // line, the sysop's keyboard and the signal pipe, so an idle program costs
-// nothing. A long wait (the two idle minutes of a visit) ends on a timer of
-// its own, which is set once and stays set from key to key.
+// nothing. On Linux the descriptors are handed to an epoll instance once and
+// each wait is one epoll_wait(), which neither hands them over again nor
+// takes them back, as poll() does every time; elsewhere, and for a descriptor
+// that epoll does not take (a plain file), each wait is a poll(). A long wait
+// (the two idle minutes of a visit) ends on a timer of its own, which is set
+// once and stays set from key to key.
 #pragma once
 
 #include <poll.h>
+#if defined(__linux__)
+#include <sys/epoll.h>
+#endif
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/posix/poll_registry.h"
@@ -36,12 +44,25 @@ class PosixWaiter : public Waiter {
   // The poll() timeout for a wait of `seconds`: -1 when the alarm ends it.
   int TimeoutFor(double seconds);
   bool SetAlarm(double at);
+  // Sleeps on `entries` as poll() would, filling in their revents; false
+  // where epoll is not used for them (then poll() is).
+  bool EpollWait(std::vector<pollfd>& entries, int timeout);
+  // Hands the descriptors of `entries` to a new epoll instance: false when
+  // one of them is refused.
+  bool Register(const std::vector<pollfd>& entries);
 
   PollRegistry& registry_;
   PosixKeyboard& keyboard_;
   std::vector<pollfd> entries_;  // kept from wait to wait: no allocation per key
   int alarm_ = -1;               // a timer descriptor, made at the first long wait
   double alarmAt_ = -1;          // the monotonic second it rings at; -1 when not set
+#if defined(__linux__)
+  int epoll_ = -1;               // holds the descriptors of `registered_`
+  std::vector<int> registered_;  // the descriptors of the last wait, in order
+  std::uint64_t registeredChanges_ = 0;  // the registry's changes when they were taken
+  bool refused_ = false;                 // epoll refused one of `registered_`
+  std::vector<epoll_event> events_;
+#endif
 };
 
 }  // namespace platform::posix

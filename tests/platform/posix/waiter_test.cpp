@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/posix/posix_clock.h"
@@ -78,6 +79,34 @@ TEST_F(PosixWaiterTest, SleepsWhileNothingHappens) {
     ++passes;
   }
   EXPECT_LE(passes, 5);
+}
+
+// A plain file is always readable, as poll() reports it; the epoll instance
+// does not take one, and the wait still ends at once rather than sleeping
+// through it.
+TEST_F(PosixWaiterTest, APlainFileWakesAtOnceAsPollReportsIt) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  registry.Watch(fileno(file));
+  EXPECT_LT(WaitWhile([] {}), 5);
+  registry.Unwatch(fileno(file));
+  std::fclose(file);
+}
+
+// The descriptors are kept from wait to wait; one closed and its number
+// given to a new pipe between two waits is the new pipe's from then on.
+TEST_F(PosixWaiterTest, ANumberGivenToANewDescriptorIsWatchedAnew) {
+  const int oldWriteEnd = ends[1];
+  EXPECT_LT(WaitWhile([oldWriteEnd] { ASSERT_EQ(write(oldWriteEnd, "x", 1), 1); }), 5);
+  const int readNumber = ends[0];
+  registry.Unwatch(ends[0]);
+  close(ends[0]);
+  close(ends[1]);
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(ends[0], readNumber) << "the new pipe takes the freed numbers";
+  registry.Watch(ends[0]);
+  const int writeEnd = ends[1];
+  EXPECT_LT(WaitWhile([writeEnd] { ASSERT_EQ(write(writeEnd, "x", 1), 1); }), 5);
 }
 
 // A wait of a second or more ends on an alarm that stays set from wait to
