@@ -136,11 +136,20 @@ void PosixWaiter::WaitForInput(double seconds) {
   // once it has rung, and never while it is not set.
   const std::size_t alarmAt = entries.size();
   if (alarm_ >= 0) entries.push_back({alarm_, POLLIN, 0});
+  // A wait of less than a second belongs to a loop that wakes on the clock
+  // (the menu marker's colour steps), again and again on the same
+  // descriptors: those waits go to the epoll instance, which was handed the
+  // descriptors once, where poll() would hand them over and take them back
+  // each time. A wait that ends on input costs poll() no more than epoll, so
+  // the rest stay with poll(), and a visit that only ever waits for keys
+  // never makes the instance.
+  const bool clockDriven = timeout > 0;
   // A hang-up or an error counts as something that happened, like input: the
   // caller's loop finds out what it was. The sysop's terminal hung up is the
   // end of the program, as a SIGHUP would be, which a shell that ignores HUP
   // never sends.
-  if (!EpollWait(entries, timeout) && poll(entries.data(), entries.size(), timeout) < 0) {
+  if (!(clockDriven && EpollWait(entries, timeout)) &&
+      poll(entries.data(), entries.size(), timeout) < 0) {
     for (pollfd& entry : entries) entry.revents = 0;
   }
   // The alarm rang: the wait is over, and the next long one sets it again.

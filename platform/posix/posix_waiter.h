@@ -1,11 +1,11 @@
 // Sleeping between the passes of a polling loop: one wait over the caller's
 // line, the sysop's keyboard and the signal pipe, so an idle program costs
-// nothing. On Linux the descriptors are handed to an epoll instance once and
-// each wait is one epoll_wait(), which neither hands them over again nor
-// takes them back, as poll() does every time; elsewhere, and for a descriptor
-// that epoll does not take (a plain file), each wait is a poll(). A long wait
-// (the two idle minutes of a visit) ends on a timer of its own, which is set
-// once and stays set from key to key.
+// nothing. A wait is a poll(), except a short timed one on Linux: a loop that
+// wakes on the clock waits on an epoll instance that was handed the
+// descriptors once, rather than have poll() hand them over and take them back
+// on every pass (a descriptor that epoll does not take, a plain file, keeps
+// those waits on poll()). A long wait (the two idle minutes of a visit) ends
+// on a timer of its own, which is set once and stays set from key to key.
 #pragma once
 
 #include <poll.h>
@@ -45,7 +45,7 @@ class PosixWaiter : public Waiter {
   int TimeoutFor(double seconds);
   bool SetAlarm(double at);
   // Sleeps on `entries` as poll() would, filling in their revents; false
-  // where epoll is not used for them (then poll() is).
+  // where epoll cannot take them (then poll() does).
   bool EpollWait(std::vector<pollfd>& entries, int timeout);
   // Hands the descriptors of `entries` to a new epoll instance: false when
   // one of them is refused.

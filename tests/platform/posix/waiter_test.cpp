@@ -29,15 +29,16 @@ class PosixWaiterTest : public ::testing::Test {
     close(ends[0]);
     if (ends[1] >= 0) close(ends[1]);
   }
-  // Seconds one WaitForInput(10) took while `action` ran 100 ms into it.
+  // Seconds one WaitForInput(`seconds`) took while `action` ran 100 ms into
+  // it. A wait under a second is the clock-driven kind that a menu makes.
   template <typename Action>
-  double WaitWhile(Action action) {
+  double WaitWhile(Action action, double seconds = 10) {
     std::thread helper([action] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       action();
     });
     const double start = clock.Monotonic();
-    waiter.WaitForInput(10);
+    waiter.WaitForInput(seconds);
     const double elapsed = clock.Monotonic() - start;
     helper.join();
     return elapsed;
@@ -50,23 +51,75 @@ class PosixWaiterTest : public ::testing::Test {
   PosixWaiter waiter{registry, keyboard};
 };
 
+// Each wakes a long wait (poll() with the alarm) and a short one (the epoll
+// instance). A long one that slept through would take its 10 s; a short one
+// that slept through would end on its timeout finding nothing, which the
+// registry's record of the wait shows whatever the machine's load.
+constexpr double kLongWait = 10;
+constexpr double kShortWait = 0.9;
+constexpr double kWaits[] = {kLongWait, kShortWait};
+
 TEST_F(PosixWaiterTest, WakesWhenAWatchedDescriptorIsReadable) {
   const int writeEnd = ends[1];
-  EXPECT_LT(WaitWhile([writeEnd] { ASSERT_EQ(write(writeEnd, "x", 1), 1); }), 5);
+  for (double seconds : kWaits) {
+    SCOPED_TRACE(seconds);
+    EXPECT_LT(WaitWhile([writeEnd] { ASSERT_EQ(write(writeEnd, "x", 1), 1); }, seconds), 5);
+    EXPECT_TRUE(registry.LastEvents(ends[0]) & POLLIN);
+    char byte = 0;
+    ASSERT_EQ(read(ends[0], &byte, 1), 1);
+  }
 }
 
 TEST_F(PosixWaiterTest, WakesWhenAWatchedDescriptorHangsUp) {
-  int& writeEnd = ends[1];
-  EXPECT_LT(WaitWhile([&writeEnd] {
-              close(writeEnd);
-              writeEnd = -1;
-            }),
-            5);
+  for (double seconds : kWaits) {
+    SCOPED_TRACE(seconds);
+    int writeEnd = ends[1];
+    ends[1] = -1;
+    EXPECT_LT(WaitWhile([&writeEnd] { close(writeEnd); }, seconds), 5);
+    EXPECT_TRUE(registry.LastEvents(ends[0]) & POLLHUP);
+    // A fresh pipe for the next wait.
+    registry.Unwatch(ends[0]);
+    close(ends[0]);
+    ASSERT_EQ(pipe(ends), 0);
+    registry.Watch(ends[0]);
+  }
 }
 
 TEST_F(PosixWaiterTest, WakesForASignalWhicheverThreadTakesIt) {
   EXPECT_LT(WaitWhile([] { kill(getpid(), SIGWINCH); }), 5);
   EXPECT_FALSE(waiter.StopRequested());
+}
+
+// A plain file is always readable, as poll() reports it; the epoll instance
+// does not take one, and a short wait still reports it rather than sleeping
+// through it.
+TEST_F(PosixWaiterTest, APlainFileWakesAtOnceAsPollReportsIt) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  registry.Watch(fileno(file));
+  waiter.WaitForInput(kShortWait);
+  EXPECT_TRUE(registry.LastEvents(fileno(file)) & POLLIN);
+  registry.Unwatch(fileno(file));
+  std::fclose(file);
+}
+
+// The epoll instance keeps the descriptors from wait to wait; one closed and
+// its number given to a new pipe between two waits is the new pipe's from
+// then on.
+TEST_F(PosixWaiterTest, ANumberGivenToANewDescriptorIsWatchedAnew) {
+  const int oldWriteEnd = ends[1];
+  WaitWhile([oldWriteEnd] { ASSERT_EQ(write(oldWriteEnd, "x", 1), 1); }, kShortWait);
+  EXPECT_TRUE(registry.LastEvents(ends[0]) & POLLIN);
+  const int readNumber = ends[0];
+  registry.Unwatch(ends[0]);
+  close(ends[0]);
+  close(ends[1]);
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(ends[0], readNumber) << "the new pipe takes the freed numbers";
+  registry.Watch(ends[0]);
+  const int writeEnd = ends[1];
+  WaitWhile([writeEnd] { ASSERT_EQ(write(writeEnd, "x", 1), 1); }, kShortWait);
+  EXPECT_TRUE(registry.LastEvents(ends[0]) & POLLIN);
 }
 
 TEST_F(PosixWaiterTest, SleepsWhileNothingHappens) {
@@ -79,34 +132,6 @@ TEST_F(PosixWaiterTest, SleepsWhileNothingHappens) {
     ++passes;
   }
   EXPECT_LE(passes, 5);
-}
-
-// A plain file is always readable, as poll() reports it; the epoll instance
-// does not take one, and the wait still ends at once rather than sleeping
-// through it.
-TEST_F(PosixWaiterTest, APlainFileWakesAtOnceAsPollReportsIt) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  registry.Watch(fileno(file));
-  EXPECT_LT(WaitWhile([] {}), 5);
-  registry.Unwatch(fileno(file));
-  std::fclose(file);
-}
-
-// The descriptors are kept from wait to wait; one closed and its number
-// given to a new pipe between two waits is the new pipe's from then on.
-TEST_F(PosixWaiterTest, ANumberGivenToANewDescriptorIsWatchedAnew) {
-  const int oldWriteEnd = ends[1];
-  EXPECT_LT(WaitWhile([oldWriteEnd] { ASSERT_EQ(write(oldWriteEnd, "x", 1), 1); }), 5);
-  const int readNumber = ends[0];
-  registry.Unwatch(ends[0]);
-  close(ends[0]);
-  close(ends[1]);
-  ASSERT_EQ(pipe(ends), 0);
-  ASSERT_EQ(ends[0], readNumber) << "the new pipe takes the freed numbers";
-  registry.Watch(ends[0]);
-  const int writeEnd = ends[1];
-  EXPECT_LT(WaitWhile([writeEnd] { ASSERT_EQ(write(writeEnd, "x", 1), 1); }), 5);
 }
 
 // A wait of a second or more ends on an alarm that stays set from wait to
