@@ -50,8 +50,8 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t codePoint) {
   return std::nullopt;
 }
 
-void AppendUtf8(std::string& out, char32_t codePoint) {
-  const auto put = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
+char* PutUtf8(char* at, char32_t codePoint) {
+  const auto put = [&at](char32_t bits) { *at++ = static_cast<char>(bits); };
   if (codePoint < 0x80) {
     put(codePoint);
   } else if (codePoint < 0x800) {
@@ -67,6 +67,12 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
     put(0x80 | ((codePoint >> 6) & 0x3F));
     put(0x80 | (codePoint & 0x3F));
   }
+  return at;
+}
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+  char bytes[kLongestUtf8];
+  out.append(bytes, PutUtf8(bytes, codePoint));
 }
 
 std::string Cp437ToCallerUtf8(std::string_view bytes) {

@@ -18,6 +18,10 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t codePoint);
 
 // Appends `codePoint` encoded as UTF-8.
 void AppendUtf8(std::string& out, char32_t codePoint);
+// Writes `codePoint` encoded as UTF-8 at `at`, which has room for
+// kLongestUtf8 bytes; returns the end of what it wrote.
+constexpr std::size_t kLongestUtf8 = 4;
+char* PutUtf8(char* at, char32_t codePoint);
 
 // `bytes` in CP437 for a caller's UTF-8 terminal: 80h-FFh as their glyphs,
 // the bytes below 80h as they are, so that ESC, CR, LF and BS still act.

@@ -20,18 +20,39 @@ int ForegroundCode(int colour) {
 
 int BackgroundCode(int colour) { return 40 + AnsiColourOfPc(colour); }
 
-void AppendNumber(std::string& out, int number) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  out.append(digits, end);
+// An int in decimal, and a cursor move or colour change with two of them.
+constexpr std::size_t kLongestNumber = 11;
+constexpr std::size_t kLongestSequence = 4 + 2 * kLongestNumber;
+
+// The pieces of a picture are put together in small local buffers and
+// appended once, a cell at a time: a picture step is a handful of cells.
+char* PutNumber(char* at, int number) {
+  return std::to_chars(at, at + kLongestNumber, number).ptr;
+}
+
+char* PutCursorPosition(char* at, int row, int column) {
+  *at++ = '\x1b';
+  *at++ = '[';
+  at = PutNumber(at, row);
+  *at++ = ';';
+  at = PutNumber(at, column);
+  *at++ = 'H';
+  return at;
+}
+
+char* PutColours(char* at, int foreground, int background) {
+  *at++ = '\x1b';
+  *at++ = '[';
+  at = PutNumber(at, ForegroundCode(foreground));
+  *at++ = ';';
+  at = PutNumber(at, BackgroundCode(background));
+  *at++ = 'm';
+  return at;
 }
 
 void AppendCursorPosition(std::string& out, int row, int column) {
-  out += "\x1b[";
-  AppendNumber(out, row);
-  out += ';';
-  AppendNumber(out, column);
-  out += 'H';
+  char bytes[kLongestSequence];
+  out.append(bytes, PutCursorPosition(bytes, row, column));
 }
 
 std::string CursorPosition(int row, int column) {
@@ -43,6 +64,7 @@ std::string CursorPosition(int row, int column) {
 // The cells of a row compared eight bytes at a time: most of a changed row is
 // as it was, and a word compare passes over two or three cells at once.
 constexpr std::size_t kWord = 8;
+static_assert(std::has_unique_object_representations_v<Cell>, "rows compared as bytes");
 constexpr std::uint32_t kAllRows = (std::uint32_t{1} << Screen::kRows) - 1;
 static_assert(sizeof(std::array<Cell, Screen::kColumns>) % kWord == 0, "rows split into words");
 
@@ -81,49 +103,55 @@ const std::string& ScreenPainter::Paint(const Screen& screen) {
   std::string& out = out_;
   out.clear();
   if (!painted_) {
-    // Plain colours, then a cleared terminal with its cursor at the top left.
-    out = "\x1b[0m\x1b[H\x1b[2J";
-    row_ = 1;
-    column_ = 1;
-    foreground_ = -1;
-    background_ = -1;
-    farewellChanged_ = true;
+    PaintAnew(out, screen);
+    return out;
   }
+  if (TooSmall()) return out;  // the notice stays, nothing garbles it
+  // Most rows are as they were: only the rows the console touched are looked
+  // at, and of those only the words that differ. The rows the terminal leaves
+  // out are remembered all the same.
+  for (std::uint32_t rows = screen.changedRows & kAllRows; rows != 0; rows &= rows - 1) {
+    const int row = std::countr_zero(rows) + 1;
+    const auto index = static_cast<std::size_t>(row - 1);
+    if (row > hiddenRows_) PaintChangedCells(out, row, screen.cells[index], last_.cells[index]);
+    last_.cells[index] = screen.cells[index];
+  }
+  FinishPicture(out, screen);
+  return out;
+}
+
+void ScreenPainter::PaintAnew(std::string& out, const Screen& screen) {
+  // Plain colours, then a cleared terminal with its cursor at the top left.
+  out = "\x1b[0m\x1b[H\x1b[2J";
+  row_ = 1;
+  column_ = 1;
+  foreground_ = -1;
+  background_ = -1;
+  farewellChanged_ = true;
+  painted_ = true;
   if (TooSmall()) {
     // The notice once, until the terminal is resized again (which paints
     // everything anew).
-    if (!painted_) out += CursorPosition(std::max(terminalRows_, 1), 1) + Notice();
+    out += CursorPosition(std::max(terminalRows_, 1), 1) + Notice();
     row_ = 0;
-    painted_ = true;
-    return out;
+    return;
   }
-  static_assert(std::has_unique_object_representations_v<Cell>, "rows compared as bytes");
-  if (!painted_) {
-    for (int row = 1 + hiddenRows_; row <= Screen::kRows; ++row) {
-      for (int column = 1; column <= Screen::kColumns; ++column) {
-        PaintCell(out, row, column, screen.At(row, column));
-      }
-    }
-    last_.cells = screen.cells;
-  } else {
-    // Most rows are as they were: only the rows the console touched are
-    // looked at, and of those only the words that differ. The rows the
-    // terminal leaves out are remembered all the same.
-    for (std::uint32_t rows = screen.changedRows & kAllRows; rows != 0; rows &= rows - 1) {
-      const int row = std::countr_zero(rows) + 1;
-      const auto index = static_cast<std::size_t>(row - 1);
-      if (row > hiddenRows_) PaintChangedCells(out, row, screen.cells[index], last_.cells[index]);
-      last_.cells[index] = screen.cells[index];
+  for (int row = 1 + hiddenRows_; row <= Screen::kRows; ++row) {
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      PaintCell(out, row, column, screen.At(row, column));
     }
   }
+  last_.cells = screen.cells;
+  FinishPicture(out, screen);
+}
+
+void ScreenPainter::FinishPicture(std::string& out, const Screen& screen) {
   MoveTo(out, TerminalRow(screen.cursorRow), screen.cursorColumn);
   if (last_.cursorRow != screen.cursorRow || last_.cursorColumn != screen.cursorColumn) {
     farewellChanged_ = true;
   }
   last_.cursorRow = screen.cursorRow;
   last_.cursorColumn = screen.cursorColumn;
-  painted_ = true;
-  return out;
 }
 
 void ScreenPainter::PaintChangedCells(std::string& out, int row,
@@ -159,9 +187,20 @@ std::string ScreenPainter::Farewell() const {
 }
 
 void ScreenPainter::PaintCell(std::string& out, int row, int column, const Cell& cell) {
-  MoveTo(out, TerminalRow(row), column);
-  UseColours(out, cell);
-  AppendUtf8(out, Cp437Glyph(cell.character));
+  char bytes[2 * kLongestSequence + kLongestUtf8];
+  char* end = bytes;
+  const int terminalRow = TerminalRow(row);
+  if (terminalRow != row_ || column != column_) {
+    end = PutCursorPosition(end, terminalRow, column);
+    row_ = terminalRow;
+  }
+  if (cell.foreground != foreground_ || cell.background != background_) {
+    foreground_ = cell.foreground & 15;
+    background_ = cell.background & 7;
+    end = PutColours(end, foreground_, background_);
+  }
+  end = PutUtf8(end, Cp437Glyph(cell.character));
+  out.append(bytes, end);
   // After the last column the terminal either waits to wrap or has moved on
   // (a wider terminal): the next cell places the cursor again.
   column_ = column < Screen::kColumns ? column + 1 : 0;
@@ -172,17 +211,6 @@ void ScreenPainter::MoveTo(std::string& out, int row, int column) {
   AppendCursorPosition(out, row, column);
   row_ = row;
   column_ = column;
-}
-
-void ScreenPainter::UseColours(std::string& out, const Cell& cell) {
-  if (cell.foreground == foreground_ && cell.background == background_) return;
-  foreground_ = cell.foreground & 15;
-  background_ = cell.background & 7;
-  out += "\x1b[";
-  AppendNumber(out, ForegroundCode(foreground_));
-  out += ';';
-  AppendNumber(out, BackgroundCode(background_));
-  out += 'm';
 }
 
 }  // namespace platform::posix

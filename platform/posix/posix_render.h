@@ -48,8 +48,11 @@ class ScreenPainter {
   std::string Notice() const;
   int TerminalRow(int gridRow) const;
   void MoveTo(std::string& out, int row, int column);
-  void UseColours(std::string& out, const Cell& cell);
   void PaintCell(std::string& out, int row, int column, const Cell& cell);
+  // The first picture, or the first after the terminal changed: everything.
+  [[gnu::cold]] void PaintAnew(std::string& out, const Screen& screen);
+  // The cursor to the grid's, and the cursor remembered.
+  void FinishPicture(std::string& out, const Screen& screen);
   // The cells of grid row `row` that differ from what it showed.
   void PaintChangedCells(std::string& out, int row, const std::array<Cell, Screen::kColumns>& cells,
                          const std::array<Cell, Screen::kColumns>& shown);

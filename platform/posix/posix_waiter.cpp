@@ -76,6 +76,10 @@ bool PosixWaiter::SetAlarm(double at) {
 
 #if defined(__linux__)
 bool PosixWaiter::Register(const std::vector<pollfd>& entries) {
+  registered_.clear();
+  for (const pollfd& entry : entries) registered_.push_back(entry.fd);
+  registeredChanges_ = registry_.Changes();
+  events_.resize(entries.size());
   // A new instance rather than the old one changed: a descriptor closed since
   // leaves nothing of itself behind, even one whose file is still open
   // elsewhere.
@@ -97,13 +101,7 @@ bool PosixWaiter::EpollWait(std::vector<pollfd>& entries, int timeout) {
   const bool same = entries.size() == registered_.size() &&
                     std::equal(entries.begin(), entries.end(), registered_.begin(),
                                [](const pollfd& entry, int fd) { return entry.fd == fd; });
-  if (!same || registeredChanges_ != registry_.Changes()) {
-    registered_.clear();
-    for (const pollfd& entry : entries) registered_.push_back(entry.fd);
-    registeredChanges_ = registry_.Changes();
-    refused_ = !Register(entries);
-    events_.resize(entries.size());
-  }
+  if (!same || registeredChanges_ != registry_.Changes()) refused_ = !Register(entries);
   if (refused_ || entries.empty()) return false;
   const int found = epoll_wait(epoll_, events_.data(), static_cast<int>(events_.size()), timeout);
   for (pollfd& entry : entries) entry.revents = 0;

@@ -48,8 +48,8 @@ class PosixWaiter : public Waiter {
   // where epoll cannot take them (then poll() does).
   bool EpollWait(std::vector<pollfd>& entries, int timeout);
   // Hands the descriptors of `entries` to a new epoll instance: false when
-  // one of them is refused.
-  bool Register(const std::vector<pollfd>& entries);
+  // one of them is refused. Out of the way of the waits, which seldom need it.
+  [[gnu::cold]] bool Register(const std::vector<pollfd>& entries);
 
   PollRegistry& registry_;
   PosixKeyboard& keyboard_;
