@@ -58,7 +58,7 @@ class PosixWaiter : public Waiter {
   double alarmAt_ = -1;          // the monotonic second it rings at; -1 when not set
 #if defined(__linux__)
   int epoll_ = -1;               // holds the descriptors of `registered_`
-  std::vector<int> registered_;  // the descriptors of the last wait, in order
+  std::vector<int> registered_;  // the descriptors handed to it, in order
   std::uint64_t registeredChanges_ = 0;  // the registry's changes when they were taken
   bool refused_ = false;                 // epoll refused one of `registered_`
   std::vector<epoll_event> events_;
