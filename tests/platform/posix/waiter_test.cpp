@@ -44,6 +44,18 @@ class PosixWaiterTest : public ::testing::Test {
     return elapsed;
   }
 
+  // The passes a loop takes to wait out `seconds`, as a program's loop waits
+  // for its next moment; stopped at 1000, which only a spinning wait reaches.
+  int PassesToWaitOut(double seconds) {
+    int passes = 0;
+    const double end = clock.Monotonic() + seconds;
+    while (clock.Monotonic() < end && passes < 1000) {
+      waiter.WaitForInput(end - clock.Monotonic());
+      ++passes;
+    }
+    return passes;
+  }
+
   int ends[2] = {-1, -1};
   PollRegistry registry;
   PosixClock clock;
@@ -125,13 +137,7 @@ TEST_F(PosixWaiterTest, ANumberGivenToANewDescriptorIsWatchedAnew) {
 TEST_F(PosixWaiterTest, SleepsWhileNothingHappens) {
   // A loop that waits out 300 ms takes a handful of passes; a spinning one
   // would take many thousands.
-  int passes = 0;
-  const double end = clock.Monotonic() + 0.3;
-  while (clock.Monotonic() < end && passes < 1000) {
-    waiter.WaitForInput(end - clock.Monotonic());
-    ++passes;
-  }
-  EXPECT_LE(passes, 5);
+  EXPECT_LE(PassesToWaitOut(0.3), 5);
 }
 
 // A wait of a second or more ends on an alarm that stays set from wait to
@@ -149,13 +155,7 @@ TEST_F(PosixWaiterTest, ALongWaitEndsAtItsDeadlineEvenANearerOne) {
   EXPECT_GE(elapsed, 1.19);
   EXPECT_LT(elapsed, 5);
   // And a loop that waits out 1.5 s still takes a handful of passes.
-  int passes = 0;
-  const double end = clock.Monotonic() + 1.5;
-  while (clock.Monotonic() < end && passes < 1000) {
-    waiter.WaitForInput(end - clock.Monotonic());
-    ++passes;
-  }
-  EXPECT_LE(passes, 5);
+  EXPECT_LE(PassesToWaitOut(1.5), 5);
 }
 
 // The stop flags stay set for the rest of the process: each case runs in a
