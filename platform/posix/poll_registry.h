@@ -1,14 +1,19 @@
 // The descriptors that the waiter sleeps on: the sysop's keyboard, the
 // caller's line and the signal pipe register here. The registry also keeps
 // what the last wait found on each of them, so that a line can take its bytes
-// without asking the kernel again, and the lines whose output waits to be
-// sent before the next wait.
+// without asking the kernel again, what the waiter read for a line while it
+// slept in that line's read, and the lines whose output waits to be sent
+// before the next wait.
 #pragma once
 
 #include <poll.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::posix {
@@ -25,6 +30,9 @@ class QueuedOutput {
 
 class PollRegistry {
  public:
+  // The most a line reads at once, and so the most the waiter reads for it.
+  static constexpr std::size_t kReadAheadChunk = 512;
+
   // Wake the waiter when `fd` is readable or hung up.
   void Watch(int fd) {
     ++changes_;
@@ -33,12 +41,37 @@ class PollRegistry {
   void Unwatch(int fd) {
     ++changes_;
     fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end());
+    if (fd == readerFd_) {
+      readerFd_ = -1;
+      readAhead_.clear();
+    }
   }
   const std::vector<int>& Descriptors() const { return fds_; }
   // Counts every Watch and Unwatch: a waiter that keeps the descriptors
   // between waits takes them again when this moved, even when the numbers
   // are the same (a descriptor closed and its number given to a new one).
   std::uint64_t Changes() const { return changes_; }
+
+  // A watched line whose descriptor the waiter may read itself: while that
+  // line and the signal pipe are all there is to watch, a long wait sleeps in
+  // the line's read, one system call where poll() and a read take two. What
+  // the read brought waits here for the line.
+  void LetWaiterRead(int fd) {
+    ++changes_;
+    readerFd_ = fd;
+  }
+  int WaiterReadFd() const { return readerFd_; }
+  void KeepReadAhead(std::string_view bytes) { readAhead_.append(bytes); }
+  // Moves up to `size` bytes that the waiter read for `fd` to `bytes`: 0 when
+  // it holds none.
+  std::size_t TakeReadAhead(int fd, char* bytes, std::size_t size) {
+    if (fd != readerFd_ || readAhead_.empty()) return 0;
+    const std::size_t count = std::min(size, readAhead_.size());
+    std::memcpy(bytes, readAhead_.data(), count);
+    readAhead_.erase(0, count);
+    return count;
+  }
+  bool HoldsReadAhead() const { return !readAhead_.empty(); }
 
   // Lines whose queued output must go out before every wait and at the end.
   void HoldOutput(QueuedOutput& output) { outputs_.push_back(&output); }
@@ -72,6 +105,8 @@ class PollRegistry {
 
  private:
   std::vector<int> fds_;
+  int readerFd_ = -1;
+  std::string readAhead_;
   std::vector<QueuedOutput*> outputs_;
   std::vector<pollfd> lastWait_;
   std::uint64_t waits_ = 0;

@@ -83,7 +83,9 @@ class ConnectionLine : public DescriptorLine {
  public:
   ConnectionLine(PollRegistry& registry, int readFd, int writeFd, int ownWriter)
       : DescriptorLine(registry, readFd, ownWriter >= 0 ? ownWriter : writeFd),
-        ownWriter_(ownWriter) {}
+        ownWriter_(ownWriter) {
+    LetWaiterRead();
+  }
   // The BBS gets its terminal back however the visit ends.
   ~ConnectionLine() override {
     Flush();

@@ -18,7 +18,7 @@ namespace {
 // at least this much at once); a terminal with less room takes a part and
 // waits briefly for the rest, and a signal ends that wait with a short count.
 constexpr std::size_t kWriteChunk = 512;
-constexpr std::size_t kReadChunk = 512;
+constexpr std::size_t kReadChunk = PollRegistry::kReadAheadChunk;
 // More than a whole screen: what is queued beyond this goes out at once.
 constexpr std::size_t kQueueLimit = 16384;
 // How long a full line is waited on before its carrier is looked at again
@@ -108,7 +108,9 @@ void DescriptorLine::Received(std::string_view bytes, std::string& buffer) {
 bool DescriptorLine::Fill() {
   if (!queued_.empty()) Flush();
   char chunk[kReadChunk];
-  const ssize_t count = ReadSome(chunk, sizeof chunk);
+  // What the waiter read while it slept in this line's read comes first.
+  const std::size_t ahead = registry_.TakeReadAhead(readFd_, chunk, sizeof chunk);
+  const ssize_t count = ahead > 0 ? static_cast<ssize_t>(ahead) : ReadSome(chunk, sizeof chunk);
   drained_ = count > 0 && static_cast<std::size_t>(count) < sizeof chunk;
   drainedWait_ = registry_.Waits();
   if (count > 0) {

@@ -79,6 +79,9 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   virtual void Received(std::string_view bytes, std::string& buffer);
   // Events beside POLLIN that mean the caller is gone on this line.
   void AlsoHangUpOn(short events) { hangUpEvents_ = events; }
+  // Lets the waiter sleep in a read of this line's descriptor (plain read(),
+  // on the descriptor's own blocking mode) when it watches nothing else.
+  void LetWaiterRead() { registry_.LetWaiterRead(readFd_); }
 
  private:
   bool Fill();

@@ -33,6 +33,7 @@ class SocketLine : public DescriptorLine {
  public:
   SocketLine(PollRegistry& registry, int fd) : DescriptorLine(registry, fd, fd), fd_(fd) {
     AlsoHangUpOn(kPeerClosed);
+    LetWaiterRead();
   }
   // What is queued goes out, then only the door's descriptor goes; the BBS
   // keeps the connection.

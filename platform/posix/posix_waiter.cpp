@@ -1,16 +1,19 @@
 #include "platform/posix/posix_waiter.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <signal.h>
 #include <sys/epoll.h>
-#include <sys/timerfd.h>
+#include <time.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/posix_clock.h"
@@ -35,12 +38,17 @@ int TimeoutMilliseconds(double seconds) {
 // which for a caller typing is every key; the alarm, set once for the idle
 // deadline, rings once unless the deadline comes nearer.
 constexpr double kAlarmFrom = 1;
+// A deadline nearer than the alarm by no more than this leaves the alarm as
+// it is, to ring that much late. The deadline of each wait moves by the
+// microseconds the work before it took; bringing the alarm forward for them
+// would cost a system call a key.
+constexpr double kAlarmSlack = 0.01;
 
 }  // namespace
 
 PosixWaiter::~PosixWaiter() {
-  if (alarm_ >= 0) close(alarm_);
 #if defined(__linux__)
+  if (alarmMade_) timer_delete(alarm_);
   if (epoll_ >= 0) close(epoll_);
 #endif
 }
@@ -50,22 +58,29 @@ int PosixWaiter::TimeoutFor(double seconds) {
   const double deadline = MonotonicSeconds() + std::min(seconds, kLongestWait);
   // An alarm that rings by the deadline ends this wait as well (early, which
   // the loop around it allows: it waits again); one set later is brought
-  // forward.
-  if (alarmAt_ >= 0 && alarmAt_ <= deadline) return -1;
+  // forward, unless it is only a moment later.
+  if (alarmAt_ >= 0 && alarmAt_ <= deadline + kAlarmSlack) return -1;
   return SetAlarm(deadline) ? -1 : TimeoutMilliseconds(seconds);
 }
 
 // Sets the alarm to ring at monotonic second `at`; false where the host has
-// no timer descriptor (the wait then keeps poll()'s own timeout).
+// no such timer (the wait then keeps poll()'s own timeout). It rings with a
+// signal, whose handler wakes a poll() through the signal pipe and ends a
+// sleep in a read.
 bool PosixWaiter::SetAlarm(double at) {
 #if defined(__linux__)
-  if (alarm_ < 0) alarm_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (alarm_ < 0) return false;
+  if (!alarmMade_) {
+    sigevent ring{};
+    ring.sigev_notify = SIGEV_SIGNAL;
+    ring.sigev_signo = AlarmSignal();
+    if (timer_create(CLOCK_MONOTONIC, &ring, &alarm_) != 0) return false;
+    alarmMade_ = true;
+  }
   const double whole = std::floor(at);
-  itimerspec ring{};
-  ring.it_value.tv_sec = static_cast<time_t>(whole);
-  ring.it_value.tv_nsec = static_cast<long>((at - whole) * 1e9);
-  if (timerfd_settime(alarm_, TFD_TIMER_ABSTIME, &ring, nullptr) != 0) return false;
+  itimerspec when{};
+  when.it_value.tv_sec = static_cast<time_t>(whole);
+  when.it_value.tv_nsec = static_cast<long>((at - whole) * 1e9);
+  if (timer_settime(alarm_, TIMER_ABSTIME, &when, nullptr) != 0) return false;
   alarmAt_ = at;
   return true;
 #else
@@ -114,8 +129,69 @@ bool PosixWaiter::EpollWait(std::vector<pollfd>& entries, int timeout) {
   }
   return true;
 }
+
+bool PosixWaiter::WaitInRead(std::vector<pollfd>& entries) {
+  const int fd = registry_.WaiterReadFd();
+  if (fd < 0 || entries.size() != 2) return false;
+  pollfd* line = nullptr;
+  pollfd* pipe = nullptr;
+  for (pollfd& entry : entries) {
+    if (entry.fd == fd) {
+      line = &entry;
+    } else if (entry.fd == SignalPipe()) {
+      pipe = &entry;
+    }
+  }
+  if (line == nullptr || pipe == nullptr) return false;
+  // A descriptor in non-blocking mode would not sleep: it keeps poll().
+  if (readerChanges_ != registry_.Changes()) {
+    readerChanges_ = registry_.Changes();
+    readerFlags_ = fcntl(fd, F_GETFL);
+  }
+  if (readerFlags_ < 0 || (readerFlags_ & O_NONBLOCK)) return false;
+  line->revents = 0;
+  pipe->revents = 0;
+  // Bytes the line has not taken yet: nothing to wait for.
+  if (registry_.HoldsReadAhead()) {
+    line->revents = POLLIN;
+    return true;
+  }
+  char chunk[PollRegistry::kReadAheadChunk];
+  ssize_t count = -1;
+  int error = EINTR;
+  const unsigned before = wakesSeen_;
+  ArmReadWake(fd, readerFlags_);
+  // A signal since the last wait began may have left its wake in the pipe,
+  // and one since the read was armed has made the descriptor non-blocking:
+  // either way the read does not sleep.
+  if (WakeCount() == before) {
+    count = read(fd, chunk, sizeof chunk);
+    error = errno;
+  }
+  DisarmReadWake();
+  // Every handler that saw the read armed has run by now and counted itself.
+  wakesSeen_ = WakeCount();
+  if (wakesSeen_ != before) {
+    fcntl(fd, F_SETFL, readerFlags_);  // blocking again, as the BBS gave it
+    pipe->revents = POLLIN;
+  }
+  if (count > 0) {
+    registry_.KeepReadAhead(std::string_view(chunk, static_cast<std::size_t>(count)));
+    line->revents = POLLIN;
+  } else if (count == 0) {
+    line->revents = POLLHUP;  // the end of input: the caller is gone
+  } else if (error == EAGAIN && wakesSeen_ == before) {
+    // Made non-blocking by someone else since its flags were asked.
+    readerFlags_ |= O_NONBLOCK;
+    return false;
+  } else if (error != EINTR && error != EAGAIN) {
+    line->revents = POLLERR;
+  }
+  return true;
+}
 #else
 bool PosixWaiter::EpollWait(std::vector<pollfd>&, int) { return false; }
+bool PosixWaiter::WaitInRead(std::vector<pollfd>&) { return false; }
 #endif
 
 void PosixWaiter::WaitForInput(double seconds) {
@@ -130,10 +206,6 @@ void PosixWaiter::WaitForInput(double seconds) {
   const std::size_t keysAt = entries.size();
   if (keys >= 0) entries.push_back({keys, POLLIN, 0});
   const int timeout = TimeoutFor(std::min(seconds, keyboard_.SecondsUntilKeyDue()));
-  // The alarm stays among the descriptors once made: it is readable only
-  // once it has rung, and never while it is not set.
-  const std::size_t alarmAt = entries.size();
-  if (alarm_ >= 0) entries.push_back({alarm_, POLLIN, 0});
   // A wait of less than a second belongs to a loop that wakes on the clock
   // (the menu marker's colour steps), again and again on the same
   // descriptors: those waits go to the epoll instance, which was handed the
@@ -145,17 +217,19 @@ void PosixWaiter::WaitForInput(double seconds) {
   // A hang-up or an error counts as something that happened, like input: the
   // caller's loop finds out what it was. The sysop's terminal hung up is the
   // end of the program, as a SIGHUP would be, which a shell that ignores HUP
-  // never sends.
-  if (!(clockDriven && EpollWait(entries, timeout)) &&
-      poll(entries.data(), entries.size(), timeout) < 0) {
-    for (pollfd& entry : entries) entry.revents = 0;
+  // never sends. A long wait with no keyboard to watch sleeps in the
+  // caller's read where it can.
+  if (!(timeout < 0 && keys < 0 && WaitInRead(entries))) {
+    wakesSeen_ = WakeCount();
+    if (!(clockDriven && EpollWait(entries, timeout)) &&
+        poll(entries.data(), entries.size(), timeout) < 0) {
+      for (pollfd& entry : entries) entry.revents = 0;
+    }
   }
+#if defined(__linux__)
   // The alarm rang: the wait is over, and the next long one sets it again.
-  if (alarmAt < entries.size() && (entries[alarmAt].revents & POLLIN)) {
-    std::uint64_t rings = 0;
-    [[maybe_unused]] const ssize_t got = read(alarm_, &rings, sizeof rings);
-    alarmAt_ = -1;
-  }
+  if (TakeAlarmSignal()) alarmAt_ = -1;
+#endif
   registry_.RecordWait(entries);
   if (keys >= 0) {
     keyboard_.AfterWait(entries[keysAt].revents);

@@ -5,12 +5,17 @@
 // descriptors once, rather than have poll() hand them over and take them back
 // on every pass (a descriptor that epoll does not take, a plain file, keeps
 // those waits on poll()). A long wait (the two idle minutes of a visit) ends
-// on a timer of its own, which is set once and stays set from key to key.
+// on an alarm of its own, a timer that rings with a signal, set once and left
+// set from key to key. And a long wait that has only the caller's line and the
+// signals to watch sleeps in the line's read itself, which a signal (the
+// alarm's among them) ends: one system call a key where poll() and a read
+// take two.
 #pragma once
 
 #include <poll.h>
 #if defined(__linux__)
 #include <sys/epoll.h>
+#include <time.h>
 #endif
 
 #include <cstdint>
@@ -18,6 +23,7 @@
 
 #include "platform/posix/poll_registry.h"
 #include "platform/posix/posix_terminal.h"
+#include "platform/posix/signals.h"
 #include "platform/waiter.h"
 
 namespace platform::posix {
@@ -25,7 +31,7 @@ namespace platform::posix {
 class PosixWaiter : public Waiter {
  public:
   PosixWaiter(PollRegistry& registry, PosixKeyboard& keyboard)
-      : registry_(registry), keyboard_(keyboard) {
+      : registry_(registry), keyboard_(keyboard), wakesSeen_(WakeCount()) {
     registry_.AttachWaiter();
   }
   ~PosixWaiter() override;
@@ -50,13 +56,28 @@ class PosixWaiter : public Waiter {
   // Hands the descriptors of `entries` to a new epoll instance: false when
   // one of them is refused. Out of the way of the waits, which seldom need it.
   [[gnu::cold]] bool Register(const std::vector<pollfd>& entries);
+  // Sleeps in a read of the line the registry lets the waiter read, when that
+  // line and the signal pipe are all of `entries`, filling in their revents as
+  // poll() would; false where it cannot (something else to watch, a
+  // non-blocking descriptor), and poll() waits instead.
+  bool WaitInRead(std::vector<pollfd>& entries);
 
   PollRegistry& registry_;
   PosixKeyboard& keyboard_;
   std::vector<pollfd> entries_;  // kept from wait to wait: no allocation per key
-  int alarm_ = -1;               // a timer descriptor, made at the first long wait
-  double alarmAt_ = -1;          // the monotonic second it rings at; -1 when not set
+  double alarmAt_ = -1;          // the monotonic second the alarm rings at; -1 when not set
+  // The signal count when the last wait began to look: one that moved since
+  // may have a wake the pipe holds for the next wait. Signals from before the
+  // waiter was made are not its to see: the program's loop looks at the flags
+  // they set before it waits.
+  unsigned wakesSeen_;
 #if defined(__linux__)
+  timer_t alarm_{};              // made at the first long wait
+  bool alarmMade_ = false;
+  // The file status flags of the line the waiter may read, asked again
+  // whenever the registry changed; -1 when they could not be asked.
+  int readerFlags_ = -1;
+  std::uint64_t readerChanges_ = ~std::uint64_t{0};
   int epoll_ = -1;               // holds the descriptors of `registered_`
   std::vector<int> registered_;  // the descriptors handed to it, in order
   std::uint64_t registeredChanges_ = 0;  // the registry's changes when they were taken

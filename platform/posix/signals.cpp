@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -24,34 +27,82 @@ namespace {
 volatile std::sig_atomic_t resizeFlag = 0;
 volatile std::sig_atomic_t wakeRead = -1;
 volatile std::sig_atomic_t wakeWrite = -1;
+std::atomic<unsigned> wakes{0};
 std::atomic<EmergencyRestore> emergencyRestore{nullptr};
 static_assert(std::atomic<EmergencyRestore>::is_always_lock_free);
+static_assert(std::atomic<unsigned>::is_always_lock_free, "counted in a signal handler");
+
+#if defined(__linux__)
+volatile std::sig_atomic_t alarmFlag = 0;
+// The descriptor a read sleeps on, its flags and the thread that sleeps;
+// -1 (and 0) while no read is armed.
+std::atomic<int> readWakeFd{-1};
+std::atomic<int> readWakeFlags{0};
+std::atomic<pid_t> readWakeThread{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a signal handler");
+
+pid_t ThisThread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// The thread's id asked for once: arming a read is part of every wait.
+pid_t ThisThreadOnce() {
+  thread_local const pid_t id = ThisThread();
+  return id;
+}
+
+// Ends an armed read: the descriptor turns non-blocking, and a signal taken
+// by another thread goes on to the sleeping one (whose handler then finds
+// itself on the right thread and passes nothing on).
+void EndArmedRead(int signalNumber) {
+  const int fd = readWakeFd.load();
+  if (fd < 0) return;
+  fcntl(fd, F_SETFL, readWakeFlags.load() | O_NONBLOCK);
+  const pid_t sleeper = readWakeThread.load();
+  if (sleeper != 0 && sleeper != ThisThread()) {
+    syscall(SYS_tgkill, static_cast<pid_t>(getpid()), sleeper, signalNumber);
+  }
+}
+#endif
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
-void WakeWaiter() {
+// Counted before anything else, so that a waiter which sees the count
+// unchanged after it armed a read knows no handler has run since.
+void WakeWaiter(int signalNumber) {
   const int savedErrno = errno;
+  wakes.fetch_add(1);
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = write(wakeWrite, &byte, 1);
+#if defined(__linux__)
+  EndArmedRead(signalNumber);
+#else
+  (void)signalNumber;
+#endif
   errno = savedErrno;
 }
 
-void OnStop(int) {
+void OnStop(int signalNumber) {
   stopFlag = 1;
-  WakeWaiter();
+  WakeWaiter(signalNumber);
 }
 
-void OnHangUp(int) {
+void OnHangUp(int signalNumber) {
   hangUpFlag = 1;
-  WakeWaiter();
+  WakeWaiter(signalNumber);
 }
 
 // A resize wakes the waiter; the display asks for the new size when it
 // renders before the next wait, and only then.
-void OnResize(int) {
+void OnResize(int signalNumber) {
   resizeFlag = 1;
-  WakeWaiter();
+  WakeWaiter(signalNumber);
 }
+
+#if defined(__linux__)
+void OnAlarm(int signalNumber) {
+  alarmFlag = 1;
+  WakeWaiter(signalNumber);
+}
+#endif
 
 // The handler was installed one-shot, so raising the signal again ends the
 // program with the signal's own default action (core dump included).
@@ -91,6 +142,10 @@ bool InstallOnce() {
   Handle(SIGINT, OnStop, 0);
   Handle(SIGHUP, OnHangUp, 0);
   Handle(SIGWINCH, OnResize, SA_RESTART);
+#if defined(__linux__)
+  // Restarted: a lock wait or a blocking write that the alarm meets goes on.
+  Handle(AlarmSignal(), OnAlarm, SA_RESTART);
+#endif
   Handle(SIGPIPE, SIG_IGN, 0);
   for (int signalNumber : kFatalSignals) Handle(signalNumber, OnFatal, SA_RESETHAND);
   return true;
@@ -116,6 +171,29 @@ void DrainSignalPipe() {
   while (read(wakeRead, bytes, sizeof bytes) > 0) {
   }
 }
+
+unsigned WakeCount() { return wakes.load(); }
+
+#if defined(__linux__)
+int AlarmSignal() { return SIGRTMIN; }
+
+bool TakeAlarmSignal() {
+  if (alarmFlag == 0) return false;
+  alarmFlag = 0;
+  return true;
+}
+
+void ArmReadWake(int fd, int flags) {
+  readWakeFlags.store(flags);
+  readWakeThread.store(ThisThreadOnce());
+  readWakeFd.store(fd);
+}
+
+void DisarmReadWake() {
+  readWakeFd.store(-1);
+  readWakeThread.store(0);
+}
+#endif
 
 void SetEmergencyRestore(EmergencyRestore restore) { emergencyRestore.store(restore); }
 

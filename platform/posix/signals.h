@@ -25,6 +25,26 @@ bool TakeResizeSignal();
 int SignalPipe();
 void DrainSignalPipe();
 
+// Counts the signals that wake the waiter (all of the above but the fatal
+// ones, and the alarm): a count that moved since a wait began means a wake
+// that wait may not have seen.
+unsigned WakeCount();
+
+#if defined(__linux__)
+// The waiter's alarm rings with this signal, a real-time one, so that it never
+// meets a SIGALRM that other code takes for itself; true once for each ring.
+int AlarmSignal();
+bool TakeAlarmSignal();
+
+// A sleep in read() that every waking signal ends. While armed, a waking
+// signal makes `fd` non-blocking (its file status `flags` plus O_NONBLOCK),
+// so that a read about to begin returns at once, and a signal that another
+// thread took is passed on to the arming thread, so that a read already begun
+// returns with EINTR. The caller puts `flags` back once the count moved.
+void ArmReadWake(int fd, int flags);
+void DisarmReadWake();
+#endif
+
 // Called from the fatal-signal handler and at exit: must only make
 // async-signal-safe calls (tcsetattr, write).
 using EmergencyRestore = void (*)();

@@ -2,7 +2,9 @@
 // descriptor and for a signal, and otherwise costs no passes.
 #include "platform/posix/posix_waiter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -157,6 +159,105 @@ TEST_F(PosixWaiterTest, ALongWaitEndsAtItsDeadlineEvenANearerOne) {
   // And a loop that waits out 1.5 s still takes a handful of passes.
   EXPECT_LE(PassesToWaitOut(1.5), 5);
 }
+
+#if defined(__linux__)
+// A long wait with only a line and the signals to watch sleeps in the line's
+// read: the bytes wait in the registry for the line, and every kind of wake
+// still ends it.
+class PosixWaiterReadTest : public PosixWaiterTest {
+ protected:
+  void SetUp() override {
+    PosixWaiterTest::SetUp();
+    registry.LetWaiterRead(ends[0]);
+  }
+  std::string ReadAhead() {
+    char bytes[16];
+    return std::string(bytes, registry.TakeReadAhead(ends[0], bytes, sizeof bytes));
+  }
+  bool PipeEmpty() {
+    pollfd entry{ends[0], POLLIN, 0};
+    return poll(&entry, 1, 0) == 0;
+  }
+};
+
+TEST_F(PosixWaiterReadTest, WhatArrivesWaitsForTheLine) {
+  const int writeEnd = ends[1];
+  EXPECT_LT(WaitWhile([writeEnd] { ASSERT_EQ(write(writeEnd, "ab", 2), 2); }), 5);
+  EXPECT_TRUE(registry.LastEvents(ends[0]) & POLLIN);
+  EXPECT_TRUE(PipeEmpty()) << "the wait read the bytes itself";
+  EXPECT_EQ(ReadAhead(), "ab");
+  EXPECT_EQ(ReadAhead(), "");
+}
+
+TEST_F(PosixWaiterReadTest, TheEndOfInputIsAHangUp) {
+  int writeEnd = ends[1];
+  ends[1] = -1;
+  EXPECT_LT(WaitWhile([&writeEnd] { close(writeEnd); }), 5);
+  EXPECT_TRUE(registry.LastEvents(ends[0]) & POLLHUP);
+}
+
+// Whether the signal lands on the sleeping thread or on another one, the
+// read ends, and the descriptor is left blocking as it was.
+TEST_F(PosixWaiterReadTest, ASignalEndsTheReadOnAnyThread) {
+  const pthread_t sleeper = pthread_self();
+  const auto onSleeper = [sleeper] { pthread_kill(sleeper, SIGWINCH); };
+  const auto onHelper = [] { pthread_kill(pthread_self(), SIGWINCH); };
+  EXPECT_LT(WaitWhile(onSleeper), 5);
+  EXPECT_LT(WaitWhile(onHelper), 5);
+  EXPECT_FALSE(fcntl(ends[0], F_GETFL) & O_NONBLOCK);
+  EXPECT_FALSE(waiter.StopRequested());
+  // The read took nothing: a byte sent now is the next wait's.
+  const int writeEnd = ends[1];
+  EXPECT_LT(WaitWhile([writeEnd] { ASSERT_EQ(write(writeEnd, "x", 1), 1); }), 5);
+  EXPECT_EQ(ReadAhead(), "x");
+}
+
+TEST_F(PosixWaiterReadTest, TheAlarmEndsTheRead) {
+  const double start = clock.Monotonic();
+  waiter.WaitForInput(1.2);
+  const double elapsed = clock.Monotonic() - start;
+  EXPECT_GE(elapsed, 1.19);
+  EXPECT_LT(elapsed, 5);
+  EXPECT_LE(PassesToWaitOut(1.5), 5);
+}
+
+// A descriptor that is non-blocking would not sleep in a read: it is waited
+// on with poll(), and a loop over it still takes a handful of passes.
+TEST_F(PosixWaiterReadTest, ANonBlockingDescriptorKeepsPoll) {
+  ASSERT_EQ(fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK), 0);
+  registry.LetWaiterRead(ends[0]);  // the flags are asked again
+  const int writeEnd = ends[1];
+  EXPECT_LT(WaitWhile([writeEnd] { ASSERT_EQ(write(writeEnd, "x", 1), 1); }), 5);
+  EXPECT_TRUE(registry.LastEvents(ends[0]) & POLLIN);
+  EXPECT_EQ(ReadAhead(), "") << "poll() leaves the byte to the line";
+  char byte = 0;
+  ASSERT_EQ(read(ends[0], &byte, 1), 1);
+  EXPECT_LE(PassesToWaitOut(1.5), 5);
+}
+
+// A stop signalled before the wait began leaves it at once, even though the
+// read would sleep. Exits 0 when it did.
+[[noreturn]] void WaitInReadAfterAStop() {
+  int ends[2];
+  if (pipe(ends) != 0) std::_Exit(2);
+  InstallSignalHandlers();
+  PollRegistry registry;
+  PosixClock clock;
+  PosixKeyboard keyboard(clock);
+  PosixWaiter waiter(registry, keyboard);
+  registry.Watch(SignalPipe());
+  registry.Watch(ends[0]);
+  registry.LetWaiterRead(ends[0]);
+  kill(getpid(), SIGTERM);
+  const double start = clock.Monotonic();
+  waiter.WaitForInput(30);  // a wake missed would sleep the 30 s out
+  std::_Exit(waiter.StopRequested() && clock.Monotonic() - start < 25 ? 0 : 1);
+}
+
+TEST(PosixSignals, AStopBeforeAWaitInReadEndsItAtOnce) {
+  EXPECT_EXIT(WaitInReadAfterAStop(), testing::ExitedWithCode(0), "");
+}
+#endif
 
 // The stop flags stay set for the rest of the process: each case runs in a
 // child of its own.
