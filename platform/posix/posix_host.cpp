@@ -19,12 +19,24 @@ namespace platform::posix {
 
 namespace {
 
+// Which of standard input, output and error the program was started with,
+// looked at once, before the program opens a descriptor of its own.
+struct StandardStreams {
+  bool open[3];
+};
+
+StandardStreams LookAtStandardStreams() {
+  StandardStreams streams{};
+  for (int fd = 0; fd <= 2; ++fd) streams.open[fd] = fcntl(fd, F_GETFD) != -1;
+  return streams;
+}
+
 // Puts /dev/null on standard input, output or error where the program was
 // started without them, so that no descriptor of its own (the signal pipe, a
 // file) lands there and is taken for the BBS's connection or written to.
-void FillClosedStandardStreams() {
+void FillClosedStandardStreams(const StandardStreams& streams) {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1) continue;
+    if (streams.open[fd]) continue;
     const int null = open("/dev/null", O_RDWR);
     if (null >= 0 && null != fd) {
       dup2(null, fd);
@@ -53,8 +65,14 @@ void RestoreEverythingNow() {
 }  // namespace
 
 // Declared in the order they depend on each other, so that they are taken
-// down in the reverse order: the process end first, the registry last.
+// down in the reverse order: the process end first, the registry last. The
+// BBS gave the program its connection when standard input and output were
+// both open at the start.
 struct PosixHost::Parts {
+  explicit Parts(StandardStreams atStart)
+      : streams(atStart),
+        lines{registry, streams.open[STDIN_FILENO] && streams.open[STDOUT_FILENO]} {}
+  StandardStreams streams;
   PollRegistry registry;
   PosixClock clock;
   PosixDisplay display;
@@ -62,15 +80,15 @@ struct PosixHost::Parts {
   PosixKeyboard keyboard{clock};
   PosixWaiter waiter{registry, keyboard};
   PosixFileSystem files;
-  PosixLines lines{registry};
+  PosixLines lines;
   PosixProcess process{registry, console, display, keyboard};
   Host host{console, keyboard, clock, waiter, files, lines, process};
 };
 
-PosixHost::PosixHost(int textArea) : parts_(std::make_unique<Parts>()) {
+PosixHost::PosixHost(int textArea) : parts_(std::make_unique<Parts>(LookAtStandardStreams())) {
   KeepFreedMemory();
   parts_->console.SetTextArea(textArea);
-  FillClosedStandardStreams();
+  FillClosedStandardStreams(parts_->streams);
   InstallSignalHandlers();
   SetEmergencyRestore(RestoreEverythingNow);
   parts_->registry.Watch(SignalPipe());

@@ -18,8 +18,10 @@ bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 // Whether the BBS gave the program its connection is decided now, before the
 // program opens a descriptor of its own that could take a closed 0 or 1.
 PosixLines::PosixLines(PollRegistry& registry)
-    : registry_(registry),
-      connectionPresent_(IsOpen(STDIN_FILENO) && IsOpen(STDOUT_FILENO)) {}
+    : PosixLines(registry, IsOpen(STDIN_FILENO) && IsOpen(STDOUT_FILENO)) {}
+
+PosixLines::PosixLines(PollRegistry& registry, bool connectionPresent)
+    : registry_(registry), connectionPresent_(connectionPresent) {}
 
 PosixLines::~PosixLines() = default;
 

@@ -14,11 +14,14 @@ namespace platform::posix {
 
 class PosixLines : public SerialLines {
  public:
+  // Looks now whether standard input and output are open.
   explicit PosixLines(PollRegistry& registry);
+  // Takes the answer from a look made earlier, at the program's start.
+  PosixLines(PollRegistry& registry, bool connectionPresent);
   ~PosixLines() override;
 
   // Standard input and output as the caller's connection, when both were open
-  // when this object was made.
+  // at the look this object made or was told of.
   // A terminal device is put in raw mode for the visit.
   std::unique_ptr<SerialLine> OpenConnection() override;
   // The caller on inherited socket `handle`, telnet on it.
