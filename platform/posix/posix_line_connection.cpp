@@ -21,6 +21,7 @@ namespace {
 // in full before `savedCount` counts it, so the handler never sees half of one.
 struct SavedTerminal {
   int fd;
+  dev_t device;  // the terminal's device, which another descriptor may share
   termios settings;
 };
 constexpr int kMaxTerminals = 2;  // the read side and the write side
@@ -28,33 +29,27 @@ SavedTerminal savedTerminals[kMaxTerminals];
 std::atomic<int> savedCount{0};
 static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 
-bool IsOpen(int fd) {
-  return fcntl(fd, F_GETFD) != -1;
-}
-
-bool SameTerminal(int first, int second) {
-  struct stat a {};
-  struct stat b {};
-  return fstat(first, &a) == 0 && fstat(second, &b) == 0 && a.st_rdev == b.st_rdev;
-}
-
-bool AlreadySaved(int fd) {
+bool AlreadySaved(const struct stat& status) {
+  if (!S_ISCHR(status.st_mode)) return false;
   const int count = savedCount.load();
   for (int i = 0; i < count; ++i) {
-    if (SameTerminal(savedTerminals[i].fd, fd)) return true;
+    if (savedTerminals[i].device == status.st_rdev) return true;
   }
   return false;
 }
 
-// Keeps the terminal's settings and switches it to raw mode. Keys reach the
-// door one by one, unechoed, and ^C or ^Z are bytes from the caller; what the
-// door sends goes out as it is (no LF to CR LF).
-void SaveAndMakeRaw(int fd) {
-  if (!isatty(fd) || AlreadySaved(fd)) return;
+// Keeps the settings of the terminal on `fd` (whose fstat is `status`) and
+// switches it to raw mode. Keys reach the door one by one, unechoed, and ^C
+// or ^Z are bytes from the caller; what the door sends goes out as it is (no
+// LF to CR LF). A terminal that the line's other descriptor already put in
+// raw mode is left as it is; a descriptor whose settings cannot be read is no
+// terminal.
+void SaveAndMakeRaw(int fd, const struct stat& status) {
+  if (AlreadySaved(status)) return;
   termios settings{};
   if (tcgetattr(fd, &settings) != 0) return;
   const int count = savedCount.load();
-  savedTerminals[count] = {fd, settings};
+  savedTerminals[count] = {fd, status.st_rdev, settings};
   savedCount.store(count + 1);
   termios raw = settings;
   cfmakeraw(&raw);
@@ -69,12 +64,12 @@ void ReleaseTerminals() {
 }
 
 // A description of the write side's file of the line's own, in non-blocking
-// mode, or -1. The BBS's descriptor stays as it is (its flags are shared with
-// the BBS's copy); a terminal or a pipe opened again through /proc is a new
-// description whose flags are the door's alone. A socket cannot be opened so.
-int OwnNonBlockingWriter(int fd) {
-  struct stat entry {};
-  if (fstat(fd, &entry) != 0 || !(S_ISCHR(entry.st_mode) || S_ISFIFO(entry.st_mode))) return -1;
+// mode, or -1. The BBS's descriptor `fd` (whose fstat is `status`) stays as it
+// is (its flags are shared with the BBS's copy); a terminal or a pipe opened
+// again through /proc is a new description whose flags are the door's alone.
+// A socket cannot be opened so.
+int OwnNonBlockingWriter(int fd, const struct stat& status) {
+  if (!(S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) return -1;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
@@ -111,12 +106,16 @@ class ConnectionLine : public DescriptorLine {
 }  // namespace
 
 std::unique_ptr<SerialLine> OpenConnectionOn(PollRegistry& registry, int readFd, int writeFd) {
-  if (!IsOpen(readFd) || !IsOpen(writeFd)) return nullptr;
+  // Each side looked at once: a descriptor that is not open has no status.
+  struct stat readStatus {};
+  struct stat writeStatus {};
+  if (fstat(readFd, &readStatus) != 0 || fstat(writeFd, &writeStatus) != 0) return nullptr;
   // One connection at a time: what an earlier one saved is put back first.
   ReleaseTerminals();
-  SaveAndMakeRaw(readFd);
-  SaveAndMakeRaw(writeFd);
-  return std::make_unique<ConnectionLine>(registry, readFd, writeFd, OwnNonBlockingWriter(writeFd));
+  SaveAndMakeRaw(readFd, readStatus);
+  SaveAndMakeRaw(writeFd, writeStatus);
+  return std::make_unique<ConnectionLine>(registry, readFd, writeFd,
+                                          OwnNonBlockingWriter(writeFd, writeStatus));
 }
 
 void RestoreConnectionTerminals() {

@@ -69,6 +69,36 @@ TEST(LineConnection, RawForTheVisitAndPutBackOnEveryWayOut) {
   EXPECT_TRUE(SameSettings(pty.Settings(), before));
 }
 
+// Read and write sides on two terminals: each is made raw and each gets its
+// own settings back, however many descriptors share the first one.
+TEST(LineConnection, TwoTerminalsAreEachRawAndPutBack) {
+  PtyPair in;
+  PtyPair out;
+  termios cooked = out.Settings();
+  cooked.c_lflag &= ~static_cast<tcflag_t>(ECHOE);  // tells the two apart
+  out.Apply(cooked);
+  const termios inBefore = in.Settings();
+  const termios outBefore = out.Settings();
+  ASSERT_FALSE(SameSettings(inBefore, outBefore));
+  PollRegistry registry;
+  {
+    auto line = OpenConnectionOn(registry, in.slave(), out.slave());
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(IsRaw(in.Settings()));
+    EXPECT_TRUE(IsRaw(out.Settings()));
+  }
+  EXPECT_TRUE(SameSettings(in.Settings(), inBefore));
+  EXPECT_TRUE(SameSettings(out.Settings(), outBefore));
+  const int again = dup(in.slave());
+  {
+    auto line = OpenConnectionOn(registry, in.slave(), again);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(IsRaw(in.Settings()));
+  }
+  close(again);
+  EXPECT_TRUE(SameSettings(in.Settings(), inBefore));
+}
+
 TEST(LineConnection, BytesPassUnchangedBothWays) {
   PtyPair pty;
   PollRegistry registry;
