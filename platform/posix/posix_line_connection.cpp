@@ -39,15 +39,15 @@ bool AlreadySaved(const struct stat& status) {
 }
 
 // Keeps the settings of the terminal on `fd` (whose fstat is `status`) and
-// switches it to raw mode. Keys reach the door one by one, unechoed, and ^C
-// or ^Z are bytes from the caller; what the door sends goes out as it is (no
-// LF to CR LF). A terminal that the line's other descriptor already put in
-// raw mode is left as it is; a descriptor whose settings cannot be read is no
-// terminal.
-void SaveAndMakeRaw(int fd, const struct stat& status) {
-  if (AlreadySaved(status)) return;
+// switches it to raw mode; true when `fd` is a terminal. Keys reach the door
+// one by one, unechoed, and ^C or ^Z are bytes from the caller; what the door
+// sends goes out as it is (no LF to CR LF). A terminal that the line's other
+// descriptor already put in raw mode is left as it is; a descriptor whose
+// settings cannot be read is no terminal.
+bool SaveAndMakeRaw(int fd, const struct stat& status) {
+  if (AlreadySaved(status)) return true;
   termios settings{};
-  if (tcgetattr(fd, &settings) != 0) return;
+  if (tcgetattr(fd, &settings) != 0) return false;
   const int count = savedCount.load();
   savedTerminals[count] = {fd, status.st_rdev, settings};
   savedCount.store(count + 1);
@@ -56,6 +56,7 @@ void SaveAndMakeRaw(int fd, const struct stat& status) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(fd, TCSANOW, &raw);
+  return true;
 }
 
 void ReleaseTerminals() {
@@ -76,10 +77,11 @@ int OwnNonBlockingWriter(int fd, const struct stat& status) {
 
 class ConnectionLine : public DescriptorLine {
  public:
-  ConnectionLine(PollRegistry& registry, int readFd, int writeFd, int ownWriter)
+  ConnectionLine(PollRegistry& registry, int readFd, int writeFd, int ownWriter, bool readTerminal)
       : DescriptorLine(registry, readFd, ownWriter >= 0 ? ownWriter : writeFd),
         ownWriter_(ownWriter) {
     LetWaiterRead();
+    ReadSideIsTerminal(readTerminal);
   }
   // The BBS gets its terminal back however the visit ends.
   ~ConnectionLine() override {
@@ -112,10 +114,10 @@ std::unique_ptr<SerialLine> OpenConnectionOn(PollRegistry& registry, int readFd,
   if (fstat(readFd, &readStatus) != 0 || fstat(writeFd, &writeStatus) != 0) return nullptr;
   // One connection at a time: what an earlier one saved is put back first.
   ReleaseTerminals();
-  SaveAndMakeRaw(readFd, readStatus);
+  const bool readTerminal = SaveAndMakeRaw(readFd, readStatus);
   SaveAndMakeRaw(writeFd, writeStatus);
   return std::make_unique<ConnectionLine>(registry, readFd, writeFd,
-                                          OwnNonBlockingWriter(writeFd, writeStatus));
+                                          OwnNonBlockingWriter(writeFd, writeStatus), readTerminal);
 }
 
 void RestoreConnectionTerminals() {

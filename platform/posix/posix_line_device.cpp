@@ -62,7 +62,9 @@ class DeviceLine : public DescriptorLine {
  public:
   DeviceLine(PollRegistry& registry, int fd, const termios& saved,
              std::optional<int> savedModemLines)
-      : DescriptorLine(registry, fd, fd), saved_(saved), savedModemLines_(savedModemLines) {}
+      : DescriptorLine(registry, fd, fd), saved_(saved), savedModemLines_(savedModemLines) {
+    ReadSideIsTerminal(true);  // its settings were read: a terminal
+  }
   // Closing does not hang up: HUPCL was cleared.
   ~DeviceLine() override {
     Flush();

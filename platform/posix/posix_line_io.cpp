@@ -226,7 +226,8 @@ void DescriptorLine::Purge() {
   buffer_.clear();
   next_ = 0;
   if (lost_) return;
-  if (isatty(readFd_)) tcflush(readFd_, TCIFLUSH);
+  if (readTerminal_ < 0) readTerminal_ = isatty(readFd_) ? 1 : 0;
+  if (readTerminal_ == 1) tcflush(readFd_, TCIFLUSH);
   while ((PollNow(readFd_, POLLIN) & POLLIN) && Fill()) {
     buffer_.clear();
     next_ = 0;

@@ -82,6 +82,9 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   // Lets the waiter sleep in a read of this line's descriptor (plain read(),
   // on the descriptor's own blocking mode) when it watches nothing else.
   void LetWaiterRead() { registry_.LetWaiterRead(readFd_); }
+  // Tells Purge whether the read side is a terminal, whose input queue it
+  // empties; a line that does not tell is asked at its first purge.
+  void ReadSideIsTerminal(bool terminal) { readTerminal_ = terminal ? 1 : 0; }
 
  private:
   bool Fill();
@@ -114,6 +117,7 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   bool wroteSinceLook_ = false;  // a write was tried, or waited for, since that look
   double stalledSendLimit_;
   short hangUpEvents_ = 0;
+  signed char readTerminal_ = -1;  // unknown until told or asked
 };
 
 }  // namespace platform::posix

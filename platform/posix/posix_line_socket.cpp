@@ -34,6 +34,7 @@ class SocketLine : public DescriptorLine {
   SocketLine(PollRegistry& registry, int fd) : DescriptorLine(registry, fd, fd), fd_(fd) {
     AlsoHangUpOn(kPeerClosed);
     LetWaiterRead();
+    ReadSideIsTerminal(false);
   }
   // What is queued goes out, then only the door's descriptor goes; the BBS
   // keeps the connection.
