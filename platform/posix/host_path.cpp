@@ -86,9 +86,13 @@ FileResult<std::string> HostPath(std::string_view dosPath) {
   return {path};
 }
 
-std::string MatchCase(const std::string& hostPath) {
-  if (EntryExists(hostPath)) return hostPath;
-  std::string resolved;
+std::string MatchCase(const std::string& hostPath) { return MatchCaseLooking(hostPath).path; }
+
+MatchedName MatchCaseLooking(const std::string& hostPath) {
+  struct stat status {};
+  if (lstat(hostPath.c_str(), &status) == 0) return {hostPath, true, status.st_mode};
+  MatchedName matched;
+  std::string& resolved = matched.path;
   bool matching = true;  // false from the first component that has no match
   std::size_t start = 0;
   while (true) {
@@ -108,7 +112,7 @@ std::string MatchCase(const std::string& hostPath) {
     resolved.push_back('/');
     start = slash + 1;
   }
-  return resolved;
+  return matched;
 }
 
 }  // namespace platform::posix

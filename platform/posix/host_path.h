@@ -2,6 +2,8 @@
 // names matched without regard to letter case, as DOS matched them.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -27,5 +29,16 @@ FileResult<std::string> HostPath(std::string_view dosPath);
 // so a new file is created under the name as given and a lookup of an
 // ambiguous name fails as not found.
 std::string MatchCase(const std::string& hostPath);
+
+// MatchCase's name with what its looks found, so that a caller need not look
+// again.
+struct MatchedName {
+  std::string path;
+  // `path` is the name as given and an entry has it; `mode` is that entry's
+  // type as lstat() saw it (a symbolic link is not followed).
+  bool found = false;
+  mode_t mode = 0;
+};
+MatchedName MatchCaseLooking(const std::string& hostPath);
 
 }  // namespace platform::posix

@@ -211,9 +211,11 @@ std::string PosixFileSystem::CurrentDirectory() {
 FileResult<std::vector<std::string>> PosixFileSystem::ReadTextLines(const std::string& path) {
   const FileResult<std::string> host = HostPath(path);
   if (!host.ok()) return {{}, host.error};
-  const std::string name = MatchCase(host.value);
-  const OpenedFile opened = OpenTextFile(name);
-  if (opened.fd < 0) return {{}, ErrorOf(opened.error, name)};
+  // What the case match's own looks found need not be looked at again.
+  const MatchedName name = MatchCaseLooking(host.value);
+  const OpenedFile opened =
+      name.found ? OpenTextFile(name.path, name.mode) : OpenTextFile(name.path);
+  if (opened.fd < 0) return {{}, ErrorOf(opened.error, name.path)};
   int error = 0;
   const std::string text = ReadBounded(opened.fd, error);
   close(opened.fd);

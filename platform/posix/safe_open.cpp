@@ -67,7 +67,14 @@ std::string DirectoryOf(const std::string& hostPath) {
 OpenedFile OpenTextFile(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return {-1, errno};
-  if (const int error = NotRegular(status.st_mode)) return {-1, error};
+  return OpenTextFile(path, status.st_mode);
+}
+
+OpenedFile OpenTextFile(const std::string& path, mode_t lstatMode) {
+  // A link is looked at again where it leads; for any other entry lstat()
+  // and stat() see the same type.
+  if (S_ISLNK(lstatMode)) return OpenTextFile(path);
+  if (const int error = NotRegular(lstatMode)) return {-1, error};
   const int fd = open(path.c_str(), O_RDONLY | kOpenFlags);
   if (fd < 0) return {-1, errno};
   return KeepRegular({fd});

@@ -38,6 +38,10 @@ struct OpenedFile {
 // device is refused before it is opened, and once more after) and without
 // taking it as a controlling terminal. Symbolic links are followed.
 OpenedFile OpenTextFile(const std::string& path);
+// The same for a path that lstat() just found to be of type `lstatMode`: a
+// regular file needs no second look before it is opened, and any other file
+// but a symbolic link is refused at once.
+OpenedFile OpenTextFile(const std::string& path, mode_t lstatMode);
 
 // Reads the whole of a file opened by OpenTextFile, at most kTextFileLimit
 // bytes; the file's text, or EFBIG (or the errno of a failed read) in `error`.

@@ -2,6 +2,9 @@
 // devices, FIFOs, directories and huge files where a text file is read, and
 // symbolic links made by someone else where a record file is opened.
 #include <gtest/gtest.h>
+#if defined(__linux__)
+#include <sys/inotify.h>
+#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,6 +85,38 @@ TEST(PosixReadTextLines, ReadsOnlyARegularFileOfAtMost64KiBAndNeverWaits) {
     EXPECT_EQ(status, c.read ? 11 : 0) << "-1: it hung; 99: it grew without bound";
   }
 }
+
+#if defined(__linux__)
+// Opening a FIFO or a device can act on it (a FIFO's writer goes on, a line
+// raises its signals), so such a file is refused before it is opened, named
+// directly or through a link; a regular file, and a link to one, is read.
+TEST(PosixReadTextLines, AFifoIsRefusedBeforeItIsOpened) {
+  tests::TempDirectory dir;
+  ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0600), 0);
+  fs::create_symlink(dir / "FIFO", dir / "TOFIFO");
+  tests::WriteBytes(dir / "FILE", "line\r\n");
+  fs::create_symlink(dir / "FILE", dir / "TOFILE");
+  struct Case {
+    std::string path, watched;
+    bool read;
+  } const cases[] = {
+      {dir / "FIFO", dir / "FIFO", false},
+      {dir / "TOFIFO", dir / "FIFO", false},
+      {dir / "FILE", dir / "FILE", true},
+      {dir / "TOFILE", dir / "FILE", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, c.watched.c_str(), IN_OPEN), 0);
+    EXPECT_EQ(PosixFileSystem().ReadTextLines(c.path).ok(), c.read);
+    alignas(inotify_event) char events[4096];
+    EXPECT_EQ(read(watch, events, sizeof events) > 0, c.read) << "opened or not";
+    close(watch);
+  }
+}
+#endif
 
 // A wall in a directory, and links to it made by one user or another.
 class WallLink : public ::testing::Test {
