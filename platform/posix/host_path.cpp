@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -51,8 +52,10 @@ std::string Cp437NameAsUtf8(std::string_view name) {
 // `name`, taken both as the bytes given and as their CP437 text in UTF-8: the
 // exact name when it exists, else the only entry that differs from it in
 // letter case alone. Empty when there is none or more than one.
-// `exactMissing` says that the exact name is already known not to be there.
-std::string MatchEntry(const std::string& directory, std::string_view name, bool exactMissing) {
+// `exactMissing` says that the exact name is already known not to be there;
+// `none` is set when the directory was listed and no entry answered at all.
+std::string MatchEntry(const std::string& directory, std::string_view name, bool exactMissing,
+                       bool& none) {
   const std::string utf8 = Cp437NameAsUtf8(name);
   if (!exactMissing && EntryExists(directory + std::string(name))) return std::string(name);
   // An ASCII name has no second form to look for.
@@ -68,6 +71,7 @@ std::string MatchEntry(const std::string& directory, std::string_view name, bool
     }
   }
   closedir(listing);
+  none = matches == 0;
   return matches == 1 ? found : std::string();
 }
 
@@ -91,6 +95,9 @@ std::string MatchCase(const std::string& hostPath) { return MatchCaseLooking(hos
 MatchedName MatchCaseLooking(const std::string& hostPath) {
   struct stat status {};
   if (lstat(hostPath.c_str(), &status) == 0) return {hostPath, true, status.st_mode};
+  // Only a name that is not there can be absent: one too long, or behind a
+  // directory that cannot be searched, fails for reasons of its own.
+  const bool notThere = errno == ENOENT;
   MatchedName matched;
   std::string& resolved = matched.path;
   bool matching = true;  // false from the first component that has no match
@@ -103,9 +110,12 @@ MatchedName MatchCaseLooking(const std::string& hostPath) {
     if (matching && !component.empty() && component != "." && component != "..") {
       // The whole path as given was looked for first: the last component,
       // under directories all named as given, is known to be missing.
-      const bool asGiven = slash == std::string::npos && hostPath.compare(0, start, resolved) == 0;
-      name = MatchEntry(resolved, component, asGiven);
+      const bool last = slash == std::string::npos;
+      const bool asGiven = last && hostPath.compare(0, start, resolved) == 0;
+      bool none = false;
+      name = MatchEntry(resolved, component, asGiven, none);
       matching = !name.empty();
+      matched.absent = last && none && notThere;
     }
     resolved += name.empty() ? std::string(component) : name;
     if (slash == std::string::npos) break;

@@ -38,6 +38,9 @@ struct MatchedName {
   // type as lstat() saw it (a symbolic link is not followed).
   bool found = false;
   mode_t mode = 0;
+  // The directory that should hold the last component was listed and no entry
+  // answers to that component: no such file, in a directory that exists.
+  bool absent = false;
 };
 MatchedName MatchCaseLooking(const std::string& hostPath);
 

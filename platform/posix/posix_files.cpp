@@ -213,6 +213,7 @@ FileResult<std::vector<std::string>> PosixFileSystem::ReadTextLines(const std::s
   if (!host.ok()) return {{}, host.error};
   // What the case match's own looks found need not be looked at again.
   const MatchedName name = MatchCaseLooking(host.value);
+  if (name.absent) return {{}, FileError::kFileNotFound};
   const OpenedFile opened =
       name.found ? OpenTextFile(name.path, name.mode) : OpenTextFile(name.path);
   if (opened.fd < 0) return {{}, ErrorOf(opened.error, name.path)};
