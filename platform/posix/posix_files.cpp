@@ -193,6 +193,20 @@ class PosixRecordFile : public RecordFile {
   bool readOnly_;
 };
 
+// Opens the file that answers to `hostPath` with `open`, which is told
+// whether a missing file may be made; `name` is then the host path opened.
+// The name as given is tried first: wherever an entry has it, the case match
+// keeps it, so it needs no look of its own. Only when nothing has it is the
+// name matched without regard to letter case, and opened (or made) as matched.
+template <typename Open>
+OpenedFile OpenAnswering(const std::string& hostPath, Open open, std::string& name) {
+  name = hostPath;
+  const OpenedFile exact = open(hostPath, Missing::kFail);
+  if (exact.fd >= 0 || exact.error != ENOENT) return exact;
+  name = MatchCase(hostPath);
+  return open(name, Missing::kCreate);
+}
+
 }  // namespace
 
 FileError ErrorOfErrno(int error, const std::string& hostPath) { return ErrorOf(error, hostPath); }
@@ -235,8 +249,8 @@ FileError PosixFileSystem::ReplaceFile(const std::string& path, std::string_view
 FileError PosixFileSystem::AppendLine(const std::string& path, std::string_view line) {
   const FileResult<std::string> host = HostPath(path);
   if (!host.ok()) return host.error;
-  const std::string name = MatchCase(host.value);
-  const OpenedFile opened = OpenAppendFileAt(name);
+  std::string name;
+  const OpenedFile opened = OpenAnswering(host.value, OpenAppendFileAt, name);
   if (opened.fd < 0) return ErrorOf(opened.error, name);
   const int fd = opened.fd;
   const std::string text = std::string(line) + "\n";
@@ -257,8 +271,8 @@ FileResult<std::unique_ptr<RecordFile>> PosixFileSystem::OpenRecordFile(const st
                                                                         double lockWaitSeconds) {
   const FileResult<std::string> host = HostPath(path);
   if (!host.ok()) return {nullptr, host.error};
-  const std::string name = MatchCase(host.value);
-  const OpenedFile opened = OpenRecordFileAt(name);
+  std::string name;
+  const OpenedFile opened = OpenAnswering(host.value, OpenRecordFileAt, name);
   if (opened.fd < 0) return {nullptr, ErrorOf(opened.error, name)};
   std::unique_ptr<RecordFile> file = MakeRecordFile(opened.fd, opened.readOnly);
   if (lock != LockMode::kNone) {

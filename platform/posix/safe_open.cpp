@@ -99,7 +99,7 @@ std::string ReadBounded(int fd, int& error) {
   return text;
 }
 
-OpenedFile OpenRecordFileAt(const std::string& path) {
+OpenedFile OpenRecordFileAt(const std::string& path, Missing missing) {
   // A name that another process makes or removes between our looks is looked
   // at again; a few turns settle any honest race.
   for (int attempt = 0; attempt < 4; ++attempt) {
@@ -114,7 +114,7 @@ OpenedFile OpenRecordFileAt(const std::string& path) {
       if (!LinkMayBeFollowed(path, link.st_uid)) return {-1, EACCES};
       return OpenForUpdate(path, kOpenFlags);
     }
-    if (opened.error != ENOENT) return opened;
+    if (opened.error != ENOENT || missing == Missing::kFail) return opened;
     // A missing file is made here, and only here: O_EXCL fails on any name
     // that appeared meanwhile, a link included, rather than follow it.
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
@@ -127,7 +127,7 @@ OpenedFile OpenRecordFileAt(const std::string& path) {
   return {-1, EAGAIN};
 }
 
-OpenedFile OpenAppendFileAt(const std::string& path) {
+OpenedFile OpenAppendFileAt(const std::string& path, Missing missing) {
   constexpr int kAppend = O_WRONLY | O_APPEND | kOpenFlags;
   for (int attempt = 0; attempt < 4; ++attempt) {
     // An existing file that is not a link.
@@ -142,7 +142,7 @@ OpenedFile OpenAppendFileAt(const std::string& path) {
       fd = open(path.c_str(), kAppend);
       return fd >= 0 ? KeepRegular({fd}) : OpenedFile{-1, errno};
     }
-    if (errno != ENOENT) return {-1, errno};
+    if (errno != ENOENT || missing == Missing::kFail) return {-1, errno};
     // A missing file is made here, and never through a link that appeared.
     fd = open(path.c_str(), kAppend | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd >= 0) return {fd, 0, false, true};

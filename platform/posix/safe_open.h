@@ -47,6 +47,12 @@ OpenedFile OpenTextFile(const std::string& path, mode_t lstatMode);
 // bytes; the file's text, or EFBIG (or the errno of a failed read) in `error`.
 std::string ReadBounded(int fd, int& error);
 
+// What an open does about a file that is missing.
+enum class Missing {
+  kCreate,  // makes it, empty
+  kFail,    // fails with ENOENT
+};
+
 // Opens a file for reading and writing (for reading alone when writing is
 // refused and the file exists), creating it empty when it is missing, without
 // blocking and without taking it as a controlling terminal. A symbolic link in the last component is followed only when its
@@ -54,12 +60,12 @@ std::string ReadBounded(int fd, int& error);
 // otherwise), and a link that leads nowhere is never followed to create its
 // target (ENOENT). A file made here is pushed to the medium with its
 // directory entry, so it survives a power loss.
-OpenedFile OpenRecordFileAt(const std::string& path);
+OpenedFile OpenRecordFileAt(const std::string& path, Missing missing = Missing::kCreate);
 
 // Opens a regular file for appending (a log), creating it empty when it is
 // missing, without blocking. Symbolic links are treated as OpenRecordFileAt
 // treats them: followed only when their owner is trusted, never to create;
 // a FIFO or a device is refused (EACCES), a FIFO without a reader at once.
-OpenedFile OpenAppendFileAt(const std::string& path);
+OpenedFile OpenAppendFileAt(const std::string& path, Missing missing = Missing::kCreate);
 
 }  // namespace platform::posix
