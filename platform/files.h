@@ -57,6 +57,11 @@ class RecordFile {
   virtual FileError Write(std::uint64_t offset, std::string_view bytes) = 0;
   // Pushes what was written to the medium.
   virtual FileError Flush() = 0;
+  // Takes a lock over the whole file as OpenRecordFile does, waiting at most
+  // `waitSeconds`: kFileBusy when that passes, kAccessDenied for an
+  // exclusive lock on a file open for reading alone. Like that lock it
+  // belongs to this open file and goes with Unlock or the close.
+  virtual FileError Lock(LockMode mode, double waitSeconds) = 0;
   // Gives up the file's lock before it is closed; a binding that cannot
   // keeps it until then.
   virtual void Unlock() {}

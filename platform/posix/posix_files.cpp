@@ -180,6 +180,9 @@ class PosixRecordFile : public RecordFile {
   }
 
   FileError Flush() override { return readOnly_ ? FileError::kNone : SyncData(fd_); }
+  FileError Lock(LockMode mode, double waitSeconds) override {
+    return mode == LockMode::kNone ? FileError::kNone : TakeLock(fd_, mode, waitSeconds);
+  }
   void Unlock() override { ReleaseLock(fd_); }
 
   FileResult<std::uint64_t> Size() override {
@@ -275,10 +278,8 @@ FileResult<std::unique_ptr<RecordFile>> PosixFileSystem::OpenRecordFile(const st
   const OpenedFile opened = OpenAnswering(host.value, OpenRecordFileAt, name);
   if (opened.fd < 0) return {nullptr, ErrorOf(opened.error, name)};
   std::unique_ptr<RecordFile> file = MakeRecordFile(opened.fd, opened.readOnly);
-  if (lock != LockMode::kNone) {
-    if (FileError error = TakeLock(opened.fd, lock, lockWaitSeconds); error != FileError::kNone) {
-      return {nullptr, error};
-    }
+  if (FileError error = file->Lock(lock, lockWaitSeconds); error != FileError::kNone) {
+    return {nullptr, error};
   }
   return {std::move(file)};
 }

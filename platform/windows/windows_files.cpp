@@ -160,8 +160,14 @@ class WindowsRecordFile : public RecordFile {
   // Closing the handle releases its lock too.
   ~WindowsRecordFile() override = default;
 
-  // The lock is held from now until Unlock or the close.
-  void Locked() { locked_ = true; }
+  FileError Lock(LockMode mode, double waitSeconds) override {
+    if (mode == LockMode::kNone) return FileError::kNone;
+    if (mode == LockMode::kExclusive && readOnly_) return FileError::kAccessDenied;
+    const FileError error = TakeLock(file_.get(), event_.get(), mode, waitSeconds);
+    // The lock is held from now until Unlock or the close.
+    if (error == FileError::kNone) locked_ = true;
+    return error;
+  }
 
   FileResult<std::string> Read(std::uint64_t offset, std::size_t length) override {
     if (length > kLargestTransfer || offset > std::numeric_limits<std::uint64_t>::max() - length) {
@@ -345,12 +351,8 @@ FileResult<std::unique_ptr<RecordFile>> WindowsFileSystem::OpenRecordFile(const 
     return {nullptr, FileError::kTooManyOpenFiles};
   }
   auto record = std::make_unique<WindowsRecordFile>(file, event, readOnly);
-  if (lock != LockMode::kNone) {
-    if (lock == LockMode::kExclusive && readOnly) return {nullptr, FileError::kAccessDenied};
-    if (FileError error = TakeLock(file, event, lock, lockWaitSeconds); error != FileError::kNone) {
-      return {nullptr, error};
-    }
-    record->Locked();
+  if (FileError error = record->Lock(lock, lockWaitSeconds); error != FileError::kNone) {
+    return {nullptr, error};
   }
   return {std::move(record)};
 }

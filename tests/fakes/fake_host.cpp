@@ -50,6 +50,12 @@ class FakeRecordFile : public platform::RecordFile {
     files_.recordEvents.push_back("F " + path_);
     return platform::FileError::kNone;
   }
+  platform::FileError Lock(platform::LockMode mode, double) override {
+    if (mode != platform::LockMode::kNone) {
+      files_.lockRequests.push_back((mode == platform::LockMode::kShared ? "S " : "X ") + path_);
+    }
+    return platform::FileError::kNone;
+  }
   void Unlock() override { files_.recordEvents.push_back("U " + path_); }
   platform::FileResult<std::uint64_t> Size() override { return {files_.files[path_].size()}; }
 
@@ -187,14 +193,13 @@ platform::FileError FakeFileSystem::AppendLine(const std::string& path, std::str
 }
 
 platform::FileResult<std::unique_ptr<platform::RecordFile>> FakeFileSystem::OpenRecordFile(
-    const std::string& path, platform::LockMode lock, double) {
+    const std::string& path, platform::LockMode lock, double lockWaitSeconds) {
   if (auto it = failOnOpen.find(path); it != failOnOpen.end()) return {nullptr, it->second};
   if (path.find('\0') != std::string::npos) return {nullptr, platform::FileError::kBadFileName};
-  if (lock != platform::LockMode::kNone) {
-    lockRequests.push_back((lock == platform::LockMode::kShared ? "S " : "X ") + path);
-  }
   files.try_emplace(path);
-  return {std::make_unique<FakeRecordFile>(*this, path)};
+  auto file = std::make_unique<FakeRecordFile>(*this, path);
+  file->Lock(lock, lockWaitSeconds);
+  return {std::move(file)};
 }
 
 }  // namespace fakes

@@ -18,6 +18,10 @@ class ReadOnlyFile : public platform::RecordFile {
     return platform::FileError::kAccessDenied;
   }
   platform::FileError Flush() override { return platform::FileError::kNone; }
+  platform::FileError Lock(platform::LockMode mode, double) override {
+    return mode == platform::LockMode::kExclusive ? platform::FileError::kAccessDenied
+                                                  : platform::FileError::kNone;
+  }
   platform::FileResult<std::uint64_t> Size() override { return {bytes_.size()}; }
 
  private:
