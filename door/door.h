@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/text.h"
 #include "door/command_line.h"
@@ -49,4 +50,7 @@ struct Door {
   SerialPort port;
   DoorOptions options;    // what the command line asked for beside the node
   Text currentDirectory;  // where the node's files are looked for
+  // The wall as the start-up check opened it, until the wall is shown; so
+  // the wall is opened once for both.
+  std::unique_ptr<platform::RecordFile> checkedWall;
 };

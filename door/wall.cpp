@@ -16,12 +16,21 @@ constexpr std::size_t kWallBytes = kWallRecords * kRecordSize;
 
 // Records 1 to 16 as one block, read under a shared lock so that no other
 // node's update is seen half done. The lock is released before anything is
-// shown, so a slow caller never holds up the other nodes.
+// shown, so a slow caller never holds up the other nodes. The wall that the
+// start-up check opened is locked and read; without one it is opened now.
 Text ReadWall(Door& door) {
-  auto opened = door.host.files.OpenRecordFile(WallFileName(door.state),
-                                               platform::LockMode::kShared, kWallLockWaitSeconds);
-  if (!opened.ok()) StopOnFileError(door, opened.error);
-  auto wall = opened.value->Read(0, kWallBytes);
+  std::unique_ptr<platform::RecordFile> file = std::move(door.checkedWall);
+  if (file) {
+    const platform::FileError locked =
+        file->Lock(platform::LockMode::kShared, kWallLockWaitSeconds);
+    if (locked != platform::FileError::kNone) StopOnFileError(door, locked);
+  } else {
+    auto opened = door.host.files.OpenRecordFile(WallFileName(door.state),
+                                                 platform::LockMode::kShared, kWallLockWaitSeconds);
+    if (!opened.ok()) StopOnFileError(door, opened.error);
+    file = std::move(opened.value);
+  }
+  auto wall = file->Read(0, kWallBytes);
   if (!wall.ok()) StopOnFileError(door, wall.error);
   return std::move(wall.value);
 }
@@ -37,6 +46,7 @@ void CheckWallWritable(Door& door) {
   if (auto error = opened.value->Write(0, {}); error != platform::FileError::kNone) {
     StopOnFileError(door, error);
   }
+  door.checkedWall = std::move(opened.value);  // for ShowWall to read
 }
 
 void ShowWall(Door& door) {
