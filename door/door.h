@@ -48,8 +48,7 @@ struct Door {
   DoorState state{};
   platform::Host& host;
   SerialPort port;
-  DoorOptions options;    // what the command line asked for beside the node
-  Text currentDirectory;  // where the node's files are looked for
+  DoorOptions options;  // what the command line asked for beside the node
   // The wall as the start-up check opened it, until the wall is shown; so
   // the wall is opened once for both.
   std::unique_ptr<platform::RecordFile> checkedWall;

@@ -93,7 +93,8 @@ void TakeCallerSocket(Door& door, DropFileReader& drop) {
 // The node's link file. With a drop file on the command line, one set of
 // files may serve every node: a node without its own link file uses node 0's.
 // A link file that cannot be opened ends the door with its stage message and
-// a second line naming the files looked for and where.
+// a second line naming the files looked for and where (the current directory,
+// asked of the host only then).
 LinkFileReading ReadNodeLinkFile(Door& door) {
   platform::FileSystem& files = door.host.files;
   const int node = door.state.nodeNumber;
@@ -106,7 +107,7 @@ LinkFileReading ReadNodeLinkFile(Door& door) {
   if (!link.failedStage) return link;
   if (link.openError == platform::FileError::kNone) StopWithMessage(door, *link.failedStage);
   ShowPlainLine(door, *link.failedStage);
-  StopWithMessage(door, "Looked for " + looked + " in " + door.currentDirectory + " (" +
+  StopWithMessage(door, "Looked for " + looked + " in " + files.CurrentDirectory() + " (" +
                             Text(platform::Describe(link.openError)) + ")");
 }
 

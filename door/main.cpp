@@ -24,7 +24,6 @@ int main(int argc, char** argv) {
   // The visit, on the node the rest of the command line names.
   const auto binding = platform::MakeHost({.textArea = 24});
   Door door(binding->host());
-  door.currentDirectory = door.host.files.CurrentDirectory();
   door.options = std::move(options);
   RunDoor(door, door.options.commandLine);
 }

@@ -101,7 +101,7 @@ struct OneSetFixture : DoorFixture {
     fake.files.files["/sbbs/node3/CHAIN.TXT"] = Lines(chain);
     fake.files.files["SETUP.CFG"] = doortest::Record("/srv/natter/");
     door.state.nodeNumber = 3;
-    door.currentDirectory = "/srv/natter";
+    fake.files.currentDirectory = "/srv/natter";
   }
   int Read() {
     try {

@@ -135,7 +135,9 @@ class FakeFileSystem : public platform::FileSystem {
   // the lock given up before the close, "F path" a flush.
   std::vector<std::string> recordEvents;
   std::map<std::string, int> textReads;   // ReadTextLines calls per path
+  std::string currentDirectory;           // what CurrentDirectory answers
 
+  std::string CurrentDirectory() override { return currentDirectory; }
   platform::FileResult<std::vector<std::string>> ReadTextLines(const std::string& path) override;
   platform::FileError ReplaceFile(const std::string& path, std::string_view bytes) override;
   platform::FileError AppendLine(const std::string& path, std::string_view line) override;
