@@ -235,7 +235,7 @@ FileResult<std::vector<std::string>> PosixFileSystem::ReadTextLines(const std::s
       name.found ? OpenTextFile(name.path, name.mode) : OpenTextFile(name.path);
   if (opened.fd < 0) return {{}, ErrorOf(opened.error, name.path)};
   int error = 0;
-  const std::string text = ReadBounded(opened.fd, error);
+  const std::string text = ReadBounded(opened.fd, error, opened.size);
   close(opened.fd);
   if (error != 0) return {{}, ErrorOf(error)};
   return {SplitTextLines(text)};

@@ -20,11 +20,12 @@ int NotRegular(mode_t mode) {
   return S_ISDIR(mode) ? EISDIR : EACCES;
 }
 
-// Keeps `opened` only when its descriptor is a regular file.
+// Keeps `opened` only when its descriptor is a regular file, with its length.
 OpenedFile KeepRegular(OpenedFile opened) {
   struct stat status {};
   if (opened.fd < 0) return opened;
   const int error = fstat(opened.fd, &status) != 0 ? errno : NotRegular(status.st_mode);
+  opened.size = status.st_size;
   if (error == 0) return opened;
   close(opened.fd);
   return {-1, error};
@@ -80,7 +81,7 @@ OpenedFile OpenTextFile(const std::string& path, mode_t lstatMode) {
   return KeepRegular({fd});
 }
 
-std::string ReadBounded(int fd, int& error) {
+std::string ReadBounded(int fd, int& error, off_t size) {
   // Read in pieces: a drop file is a few hundred bytes, and a buffer of the
   // whole limit would be written over (and kept resident) for each file.
   std::string text;
@@ -93,6 +94,10 @@ std::string ReadBounded(int fd, int& error) {
     if (got < 0) error = errno == EAGAIN ? EACCES : errno;
     if (got <= 0) break;
     text.append(piece, static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(got) < room && size > 0 &&
+        text.size() == static_cast<std::size_t>(size)) {
+      break;  // a short read that ends where the file did when it was opened
+    }
   }
   if (error == 0 && text.size() > kTextFileLimit) error = EFBIG;
   if (error != 0) text.clear();

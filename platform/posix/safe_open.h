@@ -32,6 +32,7 @@ struct OpenedFile {
   int error = 0;
   bool readOnly = false;  // writing was refused; the file is open for reading
   bool created = false;   // the file did not exist and was made by this open
+  off_t size = -1;        // its length when it was opened, where that was looked at
 };
 
 // Opens an existing regular file for reading, without blocking (a FIFO or a
@@ -45,7 +46,9 @@ OpenedFile OpenTextFile(const std::string& path, mode_t lstatMode);
 
 // Reads the whole of a file opened by OpenTextFile, at most kTextFileLimit
 // bytes; the file's text, or EFBIG (or the errno of a failed read) in `error`.
-std::string ReadBounded(int fd, int& error);
+// A read that brings fewer bytes than asked for and ends at `size`, the
+// length the open saw, has reached the end: no read is made to find it.
+std::string ReadBounded(int fd, int& error, off_t size = -1);
 
 // What an open does about a file that is missing.
 enum class Missing {
