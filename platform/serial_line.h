@@ -3,6 +3,7 @@
 // or a serial device.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,11 @@ class SerialLine {
   virtual ~SerialLine() = default;
   // True once the caller is gone (carrier down, hang-up, end of input).
   virtual bool CarrierLost() = 0;
+  // True while the line holds the answer of its last carrier test, "still
+  // there": nothing but a signal could have changed it since, so CarrierLost
+  // would say false again. Two loads, for a caller that asks before every
+  // byte it shows; a line that never holds its answer always says false.
+  bool CarrierHeld() const { return heldUntil_ != nullptr && *heldUntil_ == 0; }
   // True when a received byte is waiting to be read.
   virtual bool HasInput() = 0;
   // The next received byte, or -1 when none is waiting.
@@ -32,6 +38,16 @@ class SerialLine {
   // Puts the line back as it was before it was opened (settings, modem
   // lines). The line stays open until the object is destroyed.
   virtual void Restore() = 0;
+
+ protected:
+  // Holds the answer "carrier there" until the line lets go of it, which it
+  // does on its own next read, write or wait, or until `signalled` (a flag a
+  // signal handler sets when the caller may be gone) turns non-zero.
+  void HoldCarrier(const volatile std::sig_atomic_t& signalled) { heldUntil_ = &signalled; }
+  void LetGoOfCarrier() { heldUntil_ = nullptr; }
+
+ private:
+  const volatile std::sig_atomic_t* heldUntil_ = nullptr;
 };
 
 struct LineSettings {

@@ -49,8 +49,9 @@ class SerialPort {
   // Restores what OpenPort changed and releases the line.
   void ClosePort();
   // True when a line is open and its carrier is gone. Inline: the door asks
-  // before every byte it shows.
-  bool CarrierLost() { return lost_ || (line_ && line_->CarrierLost()); }
+  // before every byte it shows, and while the line holds its last answer
+  // that is a few loads.
+  bool CarrierLost() { return lost_ || (line_ && !line_->CarrierHeld() && line_->CarrierLost()); }
   // True when a received byte waits; false while carrier is lost or inert.
   bool CharsWaiting();
   // The next received byte, 0 when none.

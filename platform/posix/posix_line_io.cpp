@@ -56,6 +56,7 @@ DescriptorLine::~DescriptorLine() {
 }
 
 bool DescriptorLine::HasInput() {
+  LetGoOfCarrier();  // a read may find the caller gone
   if (next_ < buffer_.size()) return true;
   if (lost_) return false;
   // Right after a wait, what it found tells: bytes that come later wake the
@@ -202,6 +203,8 @@ bool DescriptorLine::Flush() {
     }
   }
   queued_.clear();
+  // Written, or about to wait: the next carrier test looks again.
+  LetGoOfCarrier();
   return true;
 }
 
@@ -223,6 +226,7 @@ bool DescriptorLine::WaitWritable() {
 }
 
 void DescriptorLine::Purge() {
+  LetGoOfCarrier();  // a read may find the caller gone
   buffer_.clear();
   next_ = 0;
   if (lost_) return;

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/posix/poll_registry.h"
+#include "platform/posix/signals.h"
 #include "platform/serial_line.h"
 
 namespace platform::posix {
@@ -51,10 +52,19 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
 
  protected:
   // Looks at the read side for a hang-up when a look is due; true once the
-  // carrier is lost. Asked before every byte the door shows, so what it
-  // does when nothing happened since the last look stays inline.
+  // carrier is lost. An answer "there" found while the line is quiet is held
+  // (CarrierHeld) until the line next reads, writes or waits (every wait
+  // first flushes), or a hang-up signal comes: the lines that ask here end
+  // on that signal too.
   bool HungUp() {
-    return lost_ || ((!QuietSinceLook() || registry_.Waits() != carrierWait_) && HungUpSinceLook());
+    const bool lost =
+        lost_ || ((!QuietSinceLook() || registry_.Waits() != carrierWait_) && HungUpSinceLook());
+    if (!lost && QuietSinceLook()) {
+      HoldCarrier(hangUpFlag);
+    } else {
+      LetGoOfCarrier();
+    }
+    return lost;
   }
   // The look itself: a hang-up or an error on the line marks the carrier lost.
   bool LookForHangUp();
