@@ -26,6 +26,39 @@ void Console::SetColour(int foreground, int background) {
 void Console::SetForeground(int foreground) { foreground_ = foreground & 15; }
 void Console::SetBackground(int background) { background_ = background & 7; }
 
+void Console::Print(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes[at] == '\r') {
+      NextRow();
+      ++at;
+      continue;
+    }
+    // The bytes up to the next CR that fit on the cursor's row, in the
+    // current colour, then the cursor after them; one that fills column 80
+    // wraps, as PrintByte does.
+    const int column = screen_.cursorColumn;
+    const std::size_t room = static_cast<std::size_t>(Screen::kColumns - column + 1);
+    const std::string_view row = bytes.substr(at, room);
+    const std::size_t end = at + std::min(row.find('\r'), row.size());
+    const auto foreground = static_cast<std::uint8_t>(foreground_);
+    const auto background = static_cast<std::uint8_t>(background_);
+    Cell* cell = &screen_.cells[screen_.cursorRow - 1][column - 1];
+    for (std::size_t i = at; i < end; ++i, ++cell) {
+      *cell = Cell{static_cast<std::uint8_t>(bytes[i]), foreground, background};
+    }
+    screen_.changedRows |= std::uint32_t{1} << (screen_.cursorRow - 1);
+    const int last = column + static_cast<int>(end - at) - 1;  // the column of the last byte
+    if (last < Screen::kColumns) {
+      screen_.cursorColumn = last + 1;
+    } else {
+      screen_.cursorColumn = Screen::kColumns;
+      if (screen_.cursorRow <= areaBottom_) NextRow();
+    }
+    at = end;
+  }
+}
+
 void Console::PrintLine(std::string_view bytes) {
   Print(bytes);
   Print("\r");

@@ -67,11 +67,9 @@ class Console {
   // the cursor advances, wrapping after column 80; CR goes to column 1 of the
   // next row; moving below the text area scrolls it up. Every other byte shows
   // as its CP437 glyph. On a row below the text area nothing scrolls: the
-  // cursor stops at column 80.
-  void Print(std::string_view bytes) {
-    for (unsigned char byte : bytes) PrintByte(byte);
-  }
-  // One byte of Print; inline, as the door's local screen prints byte by byte.
+  // cursor stops at column 80. The bytes of one row go on it together.
+  void Print(std::string_view bytes);
+  // One byte of Print.
   void PrintByte(unsigned char byte) {
     if (byte == '\r') {
       NextRow();

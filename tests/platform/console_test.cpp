@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "tests/fakes/fake_host.h"
 
 namespace {
@@ -84,6 +87,38 @@ TEST_F(ConsoleTest, TheWholeScreenScrollsWhenTheAreaIs25Rows) {
   EXPECT_EQ(console.RowText(24), Row('Y', 79) + "!");
   EXPECT_EQ(console.RowText(25), Row(' '));
   EXPECT_EQ(console.Row(), 25);
+}
+
+// Print puts a row's bytes on it together: it must end exactly where
+// printing them one by one ends, wherever it starts and however the bytes
+// fall around the row's end, CRs and the text area's last row.
+TEST(ConsolePrint, ARunEndsAsBytesPrintedOneByOne) {
+  std::mt19937 random(20250101);
+  for (int round = 0; round < 2000; ++round) {
+    SCOPED_TRACE(round);
+    fakes::FakeDisplay display;
+    Console whole{display};
+    Console single{display};
+    const int area = random() % 2 == 0 ? 24 : 25;
+    const int row = static_cast<int>(random() % 25) + 1;
+    const int column = static_cast<int>(random() % 80) + 1;
+    const int colour = static_cast<int>(random() % 16);
+    std::string bytes(random() % 200, ' ');
+    for (char& byte : bytes)
+      byte = random() % 30 == 0 ? '\r' : static_cast<char>('a' + random() % 26);
+    for (Console* console : {&whole, &single}) {
+      console->SetTextArea(area);
+      console->SetColour(colour, colour / 2);
+      console->SetCursor(row, column);
+      console->StartDisplay();  // renders, so only rows printed on count as changed
+    }
+    whole.Print(bytes);
+    for (char byte : bytes) single.PrintByte(static_cast<unsigned char>(byte));
+    ASSERT_TRUE(whole.View().cells == single.View().cells);
+    ASSERT_EQ(whole.View().changedRows, single.View().changedRows);
+    ASSERT_EQ(whole.Row(), single.Row());
+    ASSERT_EQ(whole.Column(), single.Column());
+  }
 }
 
 TEST_F(ConsoleTest, TheCursorIsClampedToTheScreen) {
