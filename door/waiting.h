@@ -40,9 +40,13 @@ inline void WaitForInput(Door& door, double seconds) {
   EndIfStopRequested(door);
 }
 
-// Ends the visit through EndRun when the caller is remote and their carrier is
-// gone. A local caller is never cut off: the checks are armed only once the
-// drop-file reading has opened a remote caller's port.
+// True when the caller is remote and their carrier is gone. A local caller is
+// never cut off: the checks are armed only once the drop-file reading has
+// opened a remote caller's port.
+inline bool RemoteCarrierLost(Door& door) {
+  return door.state.remotePort > 0 && door.port.CarrierLost();
+}
+// Ends the visit through EndRun then.
 inline void EndIfRemoteCarrierLost(Door& door) {
-  if (door.state.remotePort > 0 && door.port.CarrierLost()) EndRun(door);
+  if (RemoteCarrierLost(door)) EndRun(door);
 }

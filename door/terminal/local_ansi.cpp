@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char kEscape = '\x1b';
+constexpr unsigned char kEscape = 0x1b;
 constexpr int kColumns = platform::Screen::kColumns;
 
 bool IsLetter(unsigned char c) {
@@ -30,109 +30,6 @@ std::size_t Find(std::string_view s, char c, std::size_t from) {
   if (from < 1) from = 1;
   const std::size_t at = s.find(c, from - 1);
   return at == std::string_view::npos ? 0 : at + 1;
-}
-
-// Turns the bytes of one text into console calls; lives for one text, so a
-// sequence cut off at its end is dropped.
-class Interpreter {
- public:
-  Interpreter(platform::Console& console, DoorState& state) : console_(console), state_(state) {}
-
-  void Feed(unsigned char c);
-
- private:
-  void Perform(char letter);
-  void Position();
-  void Move(int rowStep, int columnStep);
-  void Colour();
-  void MoveTo(int row, int column);
-
-  platform::Console& console_;
-  DoorState& state_;
-  bool inSequence_ = false;
-  std::string sequence_;  // ESC and the bytes after it, without the final letter
-};
-
-void Interpreter::Feed(unsigned char c) {
-  // LF is ignored: a CR has already gone to the next row.
-  if (c == '\n') return;
-  // BS moves left without erasing; column 1 stays.
-  if (c == '\b') {
-    if (console_.Column() > 1) console_.SetCursor(console_.Row(), console_.Column() - 1);
-    return;
-  }
-  // ESC starts a sequence (abandoning one already open).
-  if (c == kEscape) {
-    inSequence_ = true;
-    sequence_.assign(1, kEscape);
-    return;
-  }
-  if (inSequence_) {
-    // A letter ends the sequence and performs it.
-    if (IsLetter(c)) {
-      Perform(static_cast<char>(c));
-      inSequence_ = false;
-      sequence_.clear();
-      return;
-    }
-    // Anything else belongs to the sequence.
-    sequence_.push_back(static_cast<char>(c));
-    return;
-  }
-  // Any other byte is printed at the cursor as the console prints.
-  console_.PrintByte(c);
-}
-
-void Interpreter::Perform(char letter) {
-  switch (letter) {
-    case 'J':
-      console_.Clear();
-      break;
-    case 'm':
-      Colour();
-      break;
-    case 'H':
-    case 'h':
-    case 'F':
-    case 'f':
-      Position();
-      break;
-    case 'A':
-      Move(-1, 0);
-      break;
-    case 'B':
-      Move(1, 0);
-      break;
-    case 'C':
-      Move(0, 1);
-      break;
-    case 'D':
-      // Left only from column 3 on.
-      if (console_.Column() >= 3) Move(0, -1);
-      break;
-    default:
-      break;  // any other sequence is dropped
-  }
-}
-
-void Interpreter::Position() {
-  const std::string_view s = sequence_;
-  const int row = ReadParameter(Mid(s, 3, 2));
-  // Without a ";" the column is read from the first two bytes (ESC and "["),
-  // which give 0.
-  const int column = ReadParameter(Mid(s, Find(s, ';', 4) + 1, 2));
-  MoveTo(row, column);
-}
-
-void Interpreter::Move(int rowStep, int columnStep) {
-  const std::string_view s = sequence_;
-  const int count = ReadParameter(Mid(s, Find(s, '[', 1) + 1, 1));
-  MoveTo(console_.Row() + rowStep * count, console_.Column() + columnStep * count);
-}
-
-// Positions and moves stay inside the text area: never onto the status line.
-void Interpreter::MoveTo(int row, int column) {
-  console_.SetCursor(std::clamp(row, 1, kTextAreaRows), std::clamp(column, 1, kColumns));
 }
 
 // A colour sequence's parameters by position: up to three, -1 when absent.
@@ -169,9 +66,109 @@ ColourCodes SortParameters(const std::array<int, 3>& parameters) {
   return codes;
 }
 
-void Interpreter::Colour() {
+}  // namespace
+
+AnsiInterpreter::AnsiInterpreter(platform::Console& console, DoorState& state,
+                                 std::string_view text)
+    : console_(console), state_(state), text_(text) {
+  console_.SetTextArea(kTextAreaRows);
+  if (console_.Row() > kTextAreaRows) console_.SetCursor(kTextAreaRows, console_.Column());
+}
+
+void AnsiInterpreter::Feed(std::size_t at) {
+  const unsigned char c = static_cast<unsigned char>(text_[at]);
+  // LF is ignored: a CR has already gone to the next row.
+  if (c == '\n') return;
+  // BS moves left without erasing; column 1 stays.
+  if (c == '\b') {
+    if (console_.Column() > 1) console_.SetCursor(console_.Row(), console_.Column() - 1);
+    return;
+  }
+  // ESC starts a sequence (abandoning one already open).
+  if (c == kEscape) {
+    inSequence_ = true;
+    sequenceStart_ = at;
+    return;
+  }
+  if (inSequence_) {
+    // A letter ends the sequence and performs it.
+    if (IsLetter(c)) {
+      Perform(static_cast<char>(c), Collected(at));
+      inSequence_ = false;
+    }
+    // Anything else belongs to the sequence: it is collected where it lies.
+    return;
+  }
+  // Any other byte is printed at the cursor as the console prints.
+  console_.PrintByte(c);
+}
+
+// The sequence collected so far: ESC and the bytes after it up to `end`, less
+// the LF and BS among them, which acted (or were ignored) on their own.
+std::string_view AnsiInterpreter::Collected(std::size_t end) {
+  const std::string_view s = text_.substr(sequenceStart_, end - sequenceStart_);
+  const auto isLfOrBs = [](char c) { return c == '\n' || c == '\b'; };
+  if (std::none_of(s.begin(), s.end(), isLfOrBs)) return s;
+  filtered_.clear();
+  for (char c : s) {
+    if (!isLfOrBs(c)) filtered_.push_back(c);
+  }
+  return filtered_;
+}
+
+void AnsiInterpreter::Perform(char letter, std::string_view s) {
+  switch (letter) {
+    case 'J':
+      console_.Clear();
+      break;
+    case 'm':
+      Colour(s);
+      break;
+    case 'H':
+    case 'h':
+    case 'F':
+    case 'f':
+      Position(s);
+      break;
+    case 'A':
+      Move(s, -1, 0);
+      break;
+    case 'B':
+      Move(s, 1, 0);
+      break;
+    case 'C':
+      Move(s, 0, 1);
+      break;
+    case 'D':
+      // Left only from column 3 on.
+      if (console_.Column() >= 3) Move(s, 0, -1);
+      break;
+    default:
+      break;  // any other sequence is dropped
+  }
+}
+
+void AnsiInterpreter::Position(std::string_view s) {
+  const int row = ReadParameter(Mid(s, 3, 2));
+  // Without a ";" the column is read from the first two bytes (ESC and "["),
+  // which give 0.
+  const int column = ReadParameter(Mid(s, Find(s, ';', 4) + 1, 2));
+  MoveTo(row, column);
+}
+
+void AnsiInterpreter::Move(std::string_view s, int rowStep, int columnStep) {
+  const int count = ReadParameter(Mid(s, Find(s, '[', 1) + 1, 1));
+  MoveTo(console_.Row() + rowStep * count, console_.Column() + columnStep * count);
+}
+
+// Positions and moves stay inside the text area: never onto the status line.
+void AnsiInterpreter::MoveTo(int row, int column) {
+  console_.SetCursor(std::clamp(row, 1, kTextAreaRows), std::clamp(column, 1, kColumns));
+}
+
+void AnsiInterpreter::Colour(std::string_view s) {
   // Parameters by position, sorted by kind.
-  ColourCodes c = SortParameters(ColourParameters(sequence_));
+  ColourCodes c = SortParameters(ColourParameters(s));
   // An attribute alone brings back the remembered colours.
   if (c.f == -1 && c.b == -1 && c.a >= 0) {
     c.f = state_.ansiForeground;
@@ -200,8 +197,6 @@ void Interpreter::Colour() {
   state_.ansiBackground = static_cast<std::int16_t>(c.b);
 }
 
-}  // namespace
-
 int ReadParameter(std::string_view bytes) {
   const auto isDigit = [&bytes](std::size_t at) {
     return at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9';
@@ -223,20 +218,9 @@ int ReadParameter(std::string_view bytes) {
   return static_cast<int>(std::nearbyint(sign * value));
 }
 
-void InterpretAnsi(platform::Console& console, DoorState& state, std::string_view text,
-                   const std::function<void()>& beforeByte) {
-  // Printing scrolls rows 1 to 24 only, and a cursor left on the status line
-  // goes back to the text area, so nothing here ever writes on row 25.
-  console.SetTextArea(kTextAreaRows);
-  if (console.Row() > kTextAreaRows) console.SetCursor(kTextAreaRows, console.Column());
-
-  Interpreter interpreter(console, state);
-  for (unsigned char c : text) {
-    if (beforeByte) beforeByte();
-    interpreter.Feed(c);
-  }
-}
-
 void ShowLocal(Door& door, std::string_view text) {
-  InterpretAnsi(door.host.console, door.state, text, [&door] { EndIfRemoteCarrierLost(door); });
+  if (!InterpretAnsi(door.host.console, door.state, text,
+                     [&door] { return RemoteCarrierLost(door); })) {
+    EndRun(door);
+  }
 }

@@ -11,7 +11,8 @@
 // sequence is dropped. LF is ignored and BS moves left without erasing.
 #pragma once
 
-#include <functional>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "door/door.h"
@@ -20,15 +21,56 @@
 // The door prints, scrolls and clears rows 1 to 24; row 25 is the status line.
 inline constexpr int kTextAreaRows = 24;
 
-// Interprets `text` on the console byte by byte, remembering colour codes in
-// the state's ansiAttribute, ansiForeground and ansiBackground. `beforeByte`
-// runs before each byte (the carrier test). A sequence must lie within one
-// call. Any byte string leaves the console inside its 80x25 grid.
-void InterpretAnsi(platform::Console& console, DoorState& state, std::string_view text,
-                   const std::function<void()>& beforeByte = {});
+// Turns the bytes of one text into console calls, remembering colour codes in
+// the state's ansiAttribute, ansiForeground and ansiBackground. Made for one
+// text, so a sequence cut off at its end is dropped.
+class AnsiInterpreter {
+ public:
+  // Printing scrolls rows 1 to 24 only, and a cursor left on the status line
+  // goes back to the text area, so nothing here ever writes on row 25.
+  AnsiInterpreter(platform::Console& console, DoorState& state, std::string_view text);
+
+  // Handles byte `at` of the text.
+  void Feed(std::size_t at);
+
+ private:
+  std::string_view Collected(std::size_t end);
+  void Perform(char letter, std::string_view s);
+  void Position(std::string_view s);
+  void Move(std::string_view s, int rowStep, int columnStep);
+  void Colour(std::string_view s);
+  void MoveTo(int row, int column);
+
+  platform::Console& console_;
+  DoorState& state_;
+  std::string_view text_;
+  bool inSequence_ = false;
+  std::size_t sequenceStart_ = 0;  // where the ESC of the open sequence is in the text
+  std::string filtered_;           // a sequence's bytes without the LF and BS among them
+};
+
+// Interprets `text` on the console byte by byte, asking `carrierLost()` before
+// each byte; once it says true, the rest of the text is not shown and the
+// result is false. A sequence must lie within one call. Any byte string
+// leaves the console inside its 80x25 grid.
+template <typename CarrierLost>
+bool InterpretAnsi(platform::Console& console, DoorState& state, std::string_view text,
+                   CarrierLost&& carrierLost) {
+  AnsiInterpreter interpreter(console, state, text);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (carrierLost()) return false;
+    interpreter.Feed(at);
+  }
+  return true;
+}
+
+// The same without a carrier to test.
+inline void InterpretAnsi(platform::Console& console, DoorState& state, std::string_view text) {
+  InterpretAnsi(console, state, text, [] { return false; });
+}
 
 // Shows a text on the local screen, testing the carrier before each byte when
-// the caller is remote.
+// the caller is remote; a loss ends the run before the rest is shown.
 void ShowLocal(Door& door, std::string_view text);
 
 // A sequence parameter read from a few bytes: leading blanks skipped, a sign,

@@ -53,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!input.empty()) {
     const std::string_view text = input.substr(0, length == 0 ? input.size() : length);
     input.remove_prefix(text.size());
-    InterpretAnsi(console, state, text, [&bytesSeen] { ++bytesSeen; });
+    InterpretAnsi(console, state, text, [&bytesSeen] {
+      ++bytesSeen;
+      return false;
+    });
     CheckConsole(console, state, status);
   }
   // The carrier test runs before every byte.

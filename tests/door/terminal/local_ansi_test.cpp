@@ -92,6 +92,8 @@ TEST(LocalAnsi, CursorPositionsAndMovesStayInTheTextArea) {
       {"\x1b[30;90H", 24, 80},
       {"\x1b[25;1H", 24, 1},
       {"\x1b[-5;3H", 1, 3},
+      {"\x1b[1\n2;3H", 12, 3},  // an LF or BS inside acts alone and is not collected
+      {"\x1b[5;\b7H", 5, 7},
       {"\x1b[2C", 10, 12},
       {"\x1b[12C", 10, 11},
       {"\x1b[C", 10, 10},
@@ -226,15 +228,20 @@ TEST(ShowLocal, RemoteCarrierIsTestedBeforeEachByte) {
   EXPECT_EQ(rig.Console().RowText(1).substr(0, 3), "ok ");
 }
 
-TEST(ShowLocal, BeforeByteRunsOncePerByteAndCanStopTheText) {
+TEST(ShowLocal, TheCarrierIsAskedBeforeEachByteAndCanStopTheText) {
   Screen s;
   int calls = 0;
-  struct Stop {};
-  const auto countAndStop = [&calls] {
-    if (++calls == 3) throw Stop{};
-  };
-  EXPECT_THROW(InterpretAnsi(s.console(), s.state, "abcd", countAndStop), Stop);
+  const auto lostAtTheThird = [&calls] { return ++calls == 3; };
+  EXPECT_FALSE(InterpretAnsi(s.console(), s.state, "abcd", lostAtTheThird));
+  EXPECT_EQ(calls, 3);
   EXPECT_EQ(s.Row(1, 3), "ab ");
+  EXPECT_EQ(s.console().Column(), 3);
+  calls = 0;
+  EXPECT_TRUE(InterpretAnsi(s.console(), s.state, "\x1b[1;1Hxy\r\n", [&calls] {
+    ++calls;
+    return false;
+  }));
+  EXPECT_EQ(calls, 10);
 }
 
 }  // namespace
