@@ -18,6 +18,11 @@ bool IsLetter(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// LF, BS and ESC act on their own, inside a sequence or not.
+bool ActsAlone(unsigned char c) {
+  return c == '\n' || c == '\b' || c == kEscape;
+}
+
 // `length` bytes of `s` from 1-based `position`, as BASIC's MID$ gives them:
 // short or empty near the end.
 std::string_view Mid(std::string_view s, std::size_t position, std::size_t length) {
@@ -101,6 +106,17 @@ void AnsiInterpreter::Feed(std::size_t at) {
   }
   // Any other byte is printed at the cursor as the console prints.
   console_.PrintByte(c);
+}
+
+std::size_t AnsiInterpreter::Run(std::size_t at) const {
+  const auto byte = [this](std::size_t i) { return static_cast<unsigned char>(text_[i]); };
+  std::size_t end = at;
+  if (inSequence_) {
+    while (end < text_.size() && !ActsAlone(byte(end)) && !IsLetter(byte(end))) ++end;
+  } else {
+    while (end < text_.size() && !ActsAlone(byte(end))) ++end;
+  }
+  return end - at;
 }
 
 // The sequence collected so far: ESC and the bytes after it up to `end`, less

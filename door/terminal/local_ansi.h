@@ -32,6 +32,14 @@ class AnsiInterpreter {
 
   // Handles byte `at` of the text.
   void Feed(std::size_t at);
+  // How many bytes from `at` on Feed would only print (outside a sequence)
+  // or only collect (inside one): up to the next LF, BS or ESC, or inside a
+  // sequence the next letter.
+  std::size_t Run(std::size_t at) const;
+  // Feeds the first `count` bytes of such a run at once.
+  void FeedRun(std::size_t at, std::size_t count) {
+    if (!inSequence_) console_.Print(text_.substr(at, count));
+  }
 
  private:
   std::string_view Collected(std::size_t end);
@@ -57,9 +65,23 @@ template <typename CarrierLost>
 bool InterpretAnsi(platform::Console& console, DoorState& state, std::string_view text,
                    CarrierLost&& carrierLost) {
   AnsiInterpreter interpreter(console, state, text);
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (carrierLost()) return false;
-    interpreter.Feed(at);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // A run of bytes that are only printed or collected: the carrier is
+    // tested before each of them, then the bytes it let through are fed at
+    // once. Feeding them changes no carrier, so the screen ends as it would
+    // byte by byte.
+    const std::size_t run = interpreter.Run(at);
+    std::size_t tested = 0;
+    while (tested < run && !carrierLost()) ++tested;
+    interpreter.FeedRun(at, tested);
+    if (tested < run) return false;
+    at += run;
+    // The byte that ends the run acts on its own.
+    if (at < text.size()) {
+      if (carrierLost()) return false;
+      interpreter.Feed(at++);
+    }
   }
   return true;
 }

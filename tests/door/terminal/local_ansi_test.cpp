@@ -210,6 +210,42 @@ TEST(LocalAnsi, RandomBytesNeverLeaveTheScreenOrTouchRowTwentyFive) {
   }
 }
 
+// InterpretAnsi feeds runs of plain bytes at once and tests the carrier for
+// each byte first: the screen, the remembered codes and the byte it stops
+// at are those of feeding the bytes one by one with a test before each.
+TEST(LocalAnsi, RunsEndAsBytesFedOneByOneAndStopAtTheSameByte) {
+  const std::string alphabet =
+      "\x1b\x1b[[;;0123456789 HfABCDJmKx\r\r\n\n\b\x7f\xb3"
+      "abcdefgh";
+  std::mt19937 random(20250102);
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes(random() % 120, ' ');
+    for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
+    const std::size_t lostAt = random() % (bytes.size() + 2);  // 0: never lost
+    const int row = static_cast<int>(random() % 24) + 1;
+    Screen run;
+    Screen single;
+    for (Screen* s : {&run, &single}) s->console().SetCursor(row, 40);
+    std::size_t tests = 0;
+    const bool shownWhole =
+        InterpretAnsi(run.console(), run.state, bytes, [&] { return ++tests == lostAt; });
+    const std::size_t fed = lostAt == 0 ? bytes.size() : std::min(lostAt - 1, bytes.size());
+    AnsiInterpreter oneByOne(single.console(), single.state, bytes);
+    for (std::size_t at = 0; at < fed; ++at) oneByOne.Feed(at);
+    ASSERT_EQ(shownWhole, fed == bytes.size());
+    ASSERT_EQ(tests, std::min(fed + 1, bytes.size()));
+    ASSERT_TRUE(run.console().View().cells == single.console().View().cells);
+    ASSERT_EQ(run.console().Row(), single.console().Row());
+    ASSERT_EQ(run.console().Column(), single.console().Column());
+    ASSERT_EQ(run.console().Foreground(), single.console().Foreground());
+    ASSERT_EQ(run.console().Background(), single.console().Background());
+    ASSERT_EQ(run.state.ansiAttribute, single.state.ansiAttribute);
+    ASSERT_EQ(run.state.ansiForeground, single.state.ansiForeground);
+    ASSERT_EQ(run.state.ansiBackground, single.state.ansiBackground);
+  }
+}
+
 TEST(LocalAnsi, ACursorLeftOnTheStatusLineGoesBackToTheTextArea) {
   Screen s;
   s.console().SetCursor(25, 7);
