@@ -1,11 +1,22 @@
 // Builds and sends the select-graphic-rendition and cursor-position sequences.
 #include "door/terminal/ansi_sequences.h"
 
-#include <string>
+#include <charconv>
+#include <iterator>
+#include <utility>
 
 #include "door/terminal/colour_output.h"
 #include "door/waiting.h"
 #include "platform/colour_order.h"
+
+namespace {
+
+// The ASCII digit of 0 to 9.
+char Digit(int value) {
+  return static_cast<char>('0' + value);
+}
+
+}  // namespace
 
 Text ColourSequence(int foreground, int background) {
   // Colour numbers outside the palette give the black entries.
@@ -19,12 +30,29 @@ Text ColourSequence(int foreground, int background) {
   if (background >= 0 && background <= 7) {
     backgroundCode = 40 + platform::AnsiColourOfPc(background);
   }
-  return "\x1b[" + std::to_string(attribute) + ";" + std::to_string(foregroundCode) + ";" +
-         std::to_string(backgroundCode) + "m";
+  // ESC[a;F;Bm, put together in place: the attribute is one digit, each
+  // code two.
+  const char sequence[] = {'\x1b',
+                           '[',
+                           Digit(attribute),
+                           ';',
+                           Digit(foregroundCode / 10),
+                           Digit(foregroundCode % 10),
+                           ';',
+                           Digit(backgroundCode / 10),
+                           Digit(backgroundCode % 10),
+                           'm'};
+  return Text(sequence, sizeof sequence);
 }
 
 Text CursorSequence(int column, int row) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  // ESC[r;cH, the numbers written in decimal without a string each.
+  char bytes[32] = {'\x1b', '['};
+  char* end = std::to_chars(bytes + 2, std::end(bytes), row).ptr;
+  *end++ = ';';
+  end = std::to_chars(end, std::end(bytes), column).ptr;
+  *end++ = 'H';
+  return Text(bytes, static_cast<std::size_t>(end - bytes));
 }
 
 void SetColour(Door& door, int foreground, int background, bool buildOnly) {
@@ -35,7 +63,7 @@ void SetColour(Door& door, int foreground, int background, bool buildOnly) {
   // Send it unless only the sequence was asked for.
   if (!buildOnly) Send(door, sequence);
   // Remember it: SendText takes it from here to replace a colour code.
-  door.state.lastColour = sequence;
+  door.state.lastColour = std::move(sequence);
 }
 
 void MoveCursor(Door& door, int column, int row) {
