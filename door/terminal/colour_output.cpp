@@ -26,32 +26,54 @@ int ColourOfCode(unsigned char code) {
   }
 }
 
+namespace {
+
+// The text with each colour code replaced by its colour sequence, from left to
+// right while a back-quote has a byte after it, and a dangling final
+// back-quote dropped. The bytes between codes are copied once, in order.
+Text ReplaceColourCodes(Door& door, std::string_view text) {
+  Text replaced;
+  replaced.reserve(text.size() + 16);
+  std::size_t from = 0;
+  for (std::size_t at = text.find('`'); at != Text::npos && at + 1 < text.size();
+       at = text.find('`', from)) {
+    replaced.append(text.substr(from, at - from));
+    const int colour = ColourOfCode(static_cast<unsigned char>(text[at + 1]));
+    SetColour(door, colour, 0, /*buildOnly=*/true);
+    replaced += door.state.lastColour;
+    from = at + 2;
+  }
+  // What follows the last code holds a back-quote only as its last byte.
+  std::string_view rest = text.substr(from);
+  if (!rest.empty() && rest.back() == '`') rest.remove_suffix(1);
+  replaced.append(rest);
+  return replaced;
+}
+
+// To the caller (nothing goes out while no port is open) ... and the same
+// bytes to the local screen.
+void SendAndShow(Door& door, std::string_view bytes) {
+  door.port.SendString(bytes);
+  ShowLocal(door, bytes);
+}
+
+}  // namespace
+
 void SendText(Door& door, Text& text) {
   // A caller whose carrier is gone gets nothing more.
   EndIfRemoteCarrierLost(door);
-
-  // Replace colour codes from left to right while the first back-quote has
-  // a byte after it. An inserted sequence holds no back-quote, so the search
-  // can go on from where the sequence was put.
-  std::size_t at = text.find('`');
-  while (at != Text::npos && at + 1 < text.size()) {
-    const int colour = ColourOfCode(static_cast<unsigned char>(text[at + 1]));
-    SetColour(door, colour, 0, /*buildOnly=*/true);
-    const Text& sequence = door.state.lastColour;
-    text.replace(at, 2, sequence);
-    at = text.find('`', at + sequence.size());
-  }
-
-  // A dangling final back-quote is dropped.
-  if (!text.empty() && text.back() == '`') text.pop_back();
-
-  // To the caller (nothing goes out while no port is open) ...
-  door.port.SendString(text);
-  // ... and the same bytes to the local screen.
-  ShowLocal(door, text);
+  if (text.find('`') != Text::npos) text = ReplaceColourCodes(door, text);
+  SendAndShow(door, text);
 }
 
 void Send(Door& door, std::string_view text) {
+  // A text without a back-quote is sent as it is; any other through a copy
+  // that SendText may rewrite.
+  if (text.find('`') == std::string_view::npos) {
+    EndIfRemoteCarrierLost(door);
+    SendAndShow(door, text);
+    return;
+  }
   Text copy(text);
   SendText(door, copy);
 }

@@ -72,13 +72,16 @@ TEST(SendText, LocalScreenFollowsTheSameBytes) {
 }
 
 TEST(SendText, LostCarrierEndsTheRunBeforeAnythingIsSentOrShown) {
-  DoorRig rig;
-  rig.Remote();
-  rig.HangUp();
-  Text text = "`1hello";
-  EXPECT_THROW(SendText(rig.door, text), fakes::ProgramEnded);
-  EXPECT_EQ(rig.Received(), "");
-  EXPECT_EQ(rig.Console().RowText(1), std::string(80, ' '));
+  // With a colour code, and without one (which Send passes on uncopied).
+  for (const char* text : {"`1hello", "hello"}) {
+    SCOPED_TRACE(text);
+    DoorRig rig;
+    rig.Remote();
+    rig.HangUp();
+    EXPECT_THROW(Send(rig.door, text), fakes::ProgramEnded);
+    EXPECT_EQ(rig.Received(), "");
+    EXPECT_EQ(rig.Console().RowText(1), std::string(80, ' '));
+  }
 }
 
 TEST(SendText, HangUpWhileSendingEndsTheRunBeforeTheLocalScreen) {
