@@ -14,12 +14,17 @@ namespace {
 // range anyway, and the cap keeps the sums below from overflowing.
 constexpr long kExponentCap = 99'999;
 
-// The characters the rule looks at: blanks, tabs, CR and LF dropped wherever
-// they stand, and lower-case letters turned to upper case.
+// Blanks, tabs, CR and LF count nowhere in a number.
+bool IsBlank(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
+}
+
+// The characters the rule looks at: blanks dropped wherever they stand, and
+// lower-case letters turned to upper case.
 std::string Significant(std::string_view text) {
   std::string chars;
   for (char byte : text) {
-    if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n') continue;
+    if (IsBlank(byte)) continue;
     chars.push_back(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte);
   }
   return chars;
@@ -27,6 +32,32 @@ std::string Significant(std::string_view text) {
 
 bool IsDecimalDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// The longest whole number read digit by digit without rounding: every value
+// below 10^15 is exact in a double.
+constexpr int kExactDigits = 15;
+
+// A whole number of up to 15 digits, an optional sign before them and blanks
+// anywhere, the numbers the configuration files hold: its value, the one the
+// full reading below gives. Nothing for any other text.
+std::optional<double> PlainWholeNumber(std::string_view text) {
+  bool negative = false;
+  bool sawSign = false;
+  int digits = 0;
+  double value = 0;
+  for (char byte : text) {
+    if (IsBlank(byte)) continue;
+    if (!sawSign && digits == 0 && (byte == '+' || byte == '-')) {
+      negative = byte == '-';
+      sawSign = true;
+      continue;
+    }
+    if (!IsDecimalDigit(byte) || ++digits > kExactDigits) return std::nullopt;
+    value = value * 10 + (byte - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  return negative ? -value : value;
 }
 
 // The value of one digit in the given radix, or -1 when it is none.
@@ -132,6 +163,7 @@ std::optional<Integer> ToInteger(std::string_view text) {
 }  // namespace
 
 double NumberValue(std::string_view text) {
+  if (const std::optional<double> whole = PlainWholeNumber(text)) return *whole;
   const std::string chars = Significant(text);
   if (chars.starts_with("&H")) return RadixValue(std::string_view(chars).substr(2), 16);
   if (chars.starts_with("&O")) return RadixValue(std::string_view(chars).substr(2), 8);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,27 @@ TEST(NumberRule, ReadsAsFarAsTheNumberGoes) {
   for (const ValueCase& c : cases) {
     SCOPED_TRACE("text: \"" + c.text + "\"");
     EXPECT_EQ(NumberValue(c.text), c.value);
+  }
+}
+
+// Whole numbers, which the configuration files hold, are read the short way:
+// each must read as the same number written with a fraction of zero, which
+// goes the full way. 1 to 20 digits, so both sides of the short way's limit.
+TEST(NumberRule, WholeNumbersReadAsWithAFractionOfZero) {
+  std::mt19937 random(20250103);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    if (random() % 3 == 0) text += "+- "[random() % 3];
+    const std::size_t digits = 1 + random() % 20;
+    for (std::size_t i = 0; i < digits; ++i) {
+      if (random() % 5 == 0) text += " \t"[random() % 2];
+      text += static_cast<char>('0' + random() % 10);
+    }
+    SCOPED_TRACE("text: \"" + text + "\"");
+    const double value = NumberValue(text);
+    const double full = NumberValue(text + ".0");
+    EXPECT_EQ(value, full);
+    EXPECT_EQ(std::signbit(value), std::signbit(full));
   }
 }
 
