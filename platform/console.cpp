@@ -5,9 +5,8 @@
 namespace platform {
 
 void Console::Clear() {
-  const Cell blank{' ', static_cast<std::uint8_t>(foreground_),
-                   static_cast<std::uint8_t>(background_)};
-  for (int row = 0; row < areaBottom_; ++row) screen_.cells[row].fill(blank);
+  BlankRow(0);
+  for (int row = 1; row < areaBottom_; ++row) screen_.cells[row] = screen_.cells[0];
   MarkArea();
   screen_.cursorRow = 1;
   screen_.cursorColumn = 1;
@@ -75,10 +74,16 @@ void Console::NextRow() {
 
 void Console::ScrollArea() {
   for (int row = 1; row < areaBottom_; ++row) screen_.cells[row - 1] = screen_.cells[row];
+  BlankRow(areaBottom_ - 1);
+  MarkArea();
+}
+
+// Blanks in the current colour across row `index` (0-based); the other rows a
+// clear blanks are copies of it.
+void Console::BlankRow(int index) {
   const Cell blank{' ', static_cast<std::uint8_t>(foreground_),
                    static_cast<std::uint8_t>(background_)};
-  screen_.cells[areaBottom_ - 1].fill(blank);
-  MarkArea();
+  screen_.cells[index].fill(blank);
 }
 
 std::string Console::RowText(int row) const {

@@ -103,6 +103,7 @@ class Console {
  private:
   void NextRow();
   void ScrollArea();
+  void BlankRow(int index);
   void MarkArea() { screen_.changedRows |= (std::uint32_t{1} << areaBottom_) - 1; }
   void Render();
 

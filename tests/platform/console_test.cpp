@@ -65,6 +65,8 @@ TEST_F(ConsoleTest, TheDoorsTextAreaScrollsAndRow25Stays) {
   EXPECT_EQ(console.Column(), 1);
   console.Clear();
   EXPECT_EQ(console.RowText(1), Row(' '));
+  EXPECT_EQ(console.RowText(24), Row(' '));
+  EXPECT_EQ(console.View().At(24, 80), (platform::Cell{' ', 7, 4}));  // in the current colour
   EXPECT_EQ(console.RowText(25), Row('Y', 79) + " ");
 }
 
