@@ -67,13 +67,12 @@ void SendText(Door& door, Text& text) {
 }
 
 void Send(Door& door, std::string_view text) {
-  // A text without a back-quote is sent as it is; any other through a copy
-  // that SendText may rewrite.
+  // As SendText, on the constant itself: a text without a back-quote is sent
+  // as it is, any other as its replacement.
+  EndIfRemoteCarrierLost(door);
   if (text.find('`') == std::string_view::npos) {
-    EndIfRemoteCarrierLost(door);
     SendAndShow(door, text);
-    return;
+  } else {
+    SendAndShow(door, ReplaceColourCodes(door, text));
   }
-  Text copy(text);
-  SendText(door, copy);
 }
