@@ -226,10 +226,11 @@ int ReadParameter(std::string_view bytes) {
   }
   double value = 0;
   for (; isDigit(i); ++i) value = value * 10 + (bytes[i] - '0');
-  if (i < bytes.size() && bytes[i] == '.') {
-    double scale = 0.1;
-    for (++i; isDigit(i); ++i, scale /= 10) value += (bytes[i] - '0') * scale;
-  }
+  // Without a fraction, as in every sequence the door sends, nothing is left
+  // to round.
+  if (i >= bytes.size() || bytes[i] != '.') return static_cast<int>(sign * value);
+  double scale = 0.1;
+  for (++i; isDigit(i); ++i, scale /= 10) value += (bytes[i] - '0') * scale;
   // The default rounding mode rounds halves to even.
   return static_cast<int>(std::nearbyint(sign * value));
 }
