@@ -27,14 +27,16 @@ bool ActsAlone(unsigned char c) {
 // short or empty near the end.
 std::string_view Mid(std::string_view s, std::size_t position, std::size_t length) {
   if (position < 1 || position > s.size()) return {};
-  return s.substr(position - 1, length);
+  return std::string_view(s.data() + position - 1, std::min(length, s.size() - position + 1));
 }
 
-// 1-based position of `c` in `s` from `from` on; 0 when not there.
+// 1-based position of `c` in `s` from `from` on; 0 when not there. A sequence
+// is a few bytes long: a plain loop finds a byte sooner than memchr.
 std::size_t Find(std::string_view s, char c, std::size_t from) {
-  if (from < 1) from = 1;
-  const std::size_t at = s.find(c, from - 1);
-  return at == std::string_view::npos ? 0 : at + 1;
+  for (std::size_t at = std::max<std::size_t>(from, 1); at <= s.size(); ++at) {
+    if (s[at - 1] == c) return at;
+  }
+  return 0;
 }
 
 // A colour sequence's parameters by position: up to three, -1 when absent.
