@@ -238,8 +238,15 @@ int ReadParameter(std::string_view bytes) {
 }
 
 void ShowLocal(Door& door, std::string_view text) {
-  if (!InterpretAnsi(door.host.console, door.state, text,
-                     [&door] { return RemoteCarrierLost(door); })) {
+  platform::Console& console = door.host.console;
+  // Only a remote caller's carrier is tested (see RemoteCarrierLost), and
+  // showing a text does not make a caller remote: asked once, not per byte.
+  if (door.state.remotePort <= 0) {
+    InterpretAnsi(console, door.state, text);
+    return;
+  }
+  if (!InterpretAnsi(console, door.state, text,
+                     [&port = door.port] { return port.CarrierLost(); })) {
     EndRun(door);
   }
 }
