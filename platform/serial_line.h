@@ -21,7 +21,7 @@ class SerialLine {
   // there": nothing but a signal could have changed it since, so CarrierLost
   // would say false again. Two loads, for a caller that asks before every
   // byte it shows; a line that never holds its answer always says false.
-  bool CarrierHeld() const { return heldUntil_ != nullptr && *heldUntil_ == 0; }
+  bool CarrierHeld() const { return *heldUntil_ == 0; }
   // True when a received byte is waiting to be read.
   virtual bool HasInput() = 0;
   // The next received byte, or -1 when none is waiting.
@@ -44,10 +44,13 @@ class SerialLine {
   // does on its own next read, write or wait, or until `signalled` (a flag a
   // signal handler sets when the caller may be gone) turns non-zero.
   void HoldCarrier(const volatile std::sig_atomic_t& signalled) { heldUntil_ = &signalled; }
-  void LetGoOfCarrier() { heldUntil_ = nullptr; }
+  void LetGoOfCarrier() { heldUntil_ = &kNotHeld; }
 
  private:
-  const volatile std::sig_atomic_t* heldUntil_ = nullptr;
+  // What a line holds on to when it holds no answer: never zero, so that
+  // CarrierHeld is one test.
+  static inline const volatile std::sig_atomic_t kNotHeld = 1;
+  const volatile std::sig_atomic_t* heldUntil_ = &kNotHeld;
 };
 
 struct LineSettings {
