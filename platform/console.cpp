@@ -1,8 +1,24 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
+
+namespace {
+
+constexpr Screen::Row kBlankRow{};
+
+// The rows of a blank screen, each a copy of the blank row: a grid made cell
+// by cell costs a loop turn a cell.
+template <std::size_t... Rows>
+std::array<Screen::Row, Screen::kRows> BlankRows(std::index_sequence<Rows...>) {
+  return {((void)Rows, kBlankRow)...};
+}
+
+}  // namespace
+
+Screen::Screen() : cells(BlankRows(std::make_index_sequence<kRows>())) {}
 
 void Console::Clear() {
   BlankRow(0);

@@ -20,7 +20,11 @@ struct Cell {
 struct Screen {
   static constexpr int kRows = 25;
   static constexpr int kColumns = 80;
-  std::array<std::array<Cell, kColumns>, kRows> cells{};
+  using Row = std::array<Cell, kColumns>;
+  // Blank cells (light grey spaces on black), the cursor home, every row
+  // changed.
+  Screen();
+  std::array<Row, kRows> cells;
   int cursorRow = 1;     // 1 to 25
   int cursorColumn = 1;  // 1 to 80
   // Bit r-1 set: row r may have changed since the display last rendered it,
