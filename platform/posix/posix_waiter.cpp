@@ -6,6 +6,7 @@
 #if defined(__linux__)
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/syscall.h>
 #include <time.h>
 #endif
 
@@ -44,11 +45,31 @@ constexpr double kAlarmFrom = 1;
 // would cost a system call a key.
 constexpr double kAlarmSlack = 0.01;
 
+#if defined(__linux__)
+// The alarm is one of the kernel's timers, asked for directly. The C
+// library's timer_create also serves timers that start a thread, and brings
+// thread creation with it, which a statically linked program would carry and
+// map without ever using it. A timer that rings with a signal takes the
+// library's own sigevent and itimerspec, where time_t is a long as the
+// kernel's calls have it (elsewhere the waits keep poll()'s timeout).
+constexpr bool kKernelTimers = sizeof(time_t) == sizeof(long);
+
+int MakeKernelTimer(int signalNumber) {
+  if (!kKernelTimers) return -1;
+  sigevent ring{};
+  ring.sigev_notify = SIGEV_SIGNAL;
+  ring.sigev_signo = signalNumber;
+  int id = -1;
+  if (syscall(SYS_timer_create, CLOCK_MONOTONIC, &ring, &id) != 0) return -1;
+  return id;
+}
+#endif
+
 }  // namespace
 
 PosixWaiter::~PosixWaiter() {
 #if defined(__linux__)
-  if (alarmMade_) timer_delete(alarm_);
+  if (alarm_ >= 0) syscall(SYS_timer_delete, alarm_);
   if (epoll_ >= 0) close(epoll_);
 #endif
 }
@@ -69,18 +90,13 @@ int PosixWaiter::TimeoutFor(double seconds) {
 // sleep in a read.
 bool PosixWaiter::SetAlarm(double at) {
 #if defined(__linux__)
-  if (!alarmMade_) {
-    sigevent ring{};
-    ring.sigev_notify = SIGEV_SIGNAL;
-    ring.sigev_signo = AlarmSignal();
-    if (timer_create(CLOCK_MONOTONIC, &ring, &alarm_) != 0) return false;
-    alarmMade_ = true;
-  }
+  if (alarm_ < 0) alarm_ = MakeKernelTimer(AlarmSignal());
+  if (alarm_ < 0) return false;
   const double whole = std::floor(at);
   itimerspec when{};
   when.it_value.tv_sec = static_cast<time_t>(whole);
   when.it_value.tv_nsec = static_cast<long>((at - whole) * 1e9);
-  if (timer_settime(alarm_, TIMER_ABSTIME, &when, nullptr) != 0) return false;
+  if (syscall(SYS_timer_settime, alarm_, TIMER_ABSTIME, &when, nullptr) != 0) return false;
   alarmAt_ = at;
   return true;
 #else

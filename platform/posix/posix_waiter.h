@@ -15,7 +15,6 @@
 #include <poll.h>
 #if defined(__linux__)
 #include <sys/epoll.h>
-#include <time.h>
 #endif
 
 #include <cstdint>
@@ -72,8 +71,7 @@ class PosixWaiter : public Waiter {
   // they set before it waits.
   unsigned wakesSeen_;
 #if defined(__linux__)
-  timer_t alarm_{};              // made at the first long wait
-  bool alarmMade_ = false;
+  int alarm_ = -1;               // the kernel's timer id, made at the first long wait
   // The file status flags of the line the waiter may read, asked again
   // whenever the registry changed; -1 when they could not be asked.
   int readerFlags_ = -1;
