@@ -58,6 +58,17 @@ class PosixWaiterTest : public ::testing::Test {
     return passes;
   }
 
+  // A wait of 1.2 s in which nothing happens ends once they are over, on the
+  // alarm; and a loop that waits out 1.5 s takes a handful of passes.
+  void ExpectLongWaitsEndOnTheAlarm() {
+    const double start = clock.Monotonic();
+    waiter.WaitForInput(1.2);
+    const double elapsed = clock.Monotonic() - start;
+    EXPECT_GE(elapsed, 1.19);
+    EXPECT_LT(elapsed, 5);
+    EXPECT_LE(PassesToWaitOut(1.5), 5);
+  }
+
   int ends[2] = {-1, -1};
   PollRegistry registry;
   PosixClock clock;
@@ -151,13 +162,7 @@ TEST_F(PosixWaiterTest, ALongWaitEndsAtItsDeadlineEvenANearerOne) {
   char byte = 0;
   ASSERT_EQ(read(ends[0], &byte, 1), 1);
   // Nothing happens now: the wait ends when its own 1.2 s are over.
-  const double start = clock.Monotonic();
-  waiter.WaitForInput(1.2);
-  const double elapsed = clock.Monotonic() - start;
-  EXPECT_GE(elapsed, 1.19);
-  EXPECT_LT(elapsed, 5);
-  // And a loop that waits out 1.5 s still takes a handful of passes.
-  EXPECT_LE(PassesToWaitOut(1.5), 5);
+  ExpectLongWaitsEndOnTheAlarm();
 }
 
 #if defined(__linux__)
@@ -213,12 +218,7 @@ TEST_F(PosixWaiterReadTest, ASignalEndsTheReadOnAnyThread) {
 }
 
 TEST_F(PosixWaiterReadTest, TheAlarmEndsTheRead) {
-  const double start = clock.Monotonic();
-  waiter.WaitForInput(1.2);
-  const double elapsed = clock.Monotonic() - start;
-  EXPECT_GE(elapsed, 1.19);
-  EXPECT_LT(elapsed, 5);
-  EXPECT_LE(PassesToWaitOut(1.5), 5);
+  ExpectLongWaitsEndOnTheAlarm();
 }
 
 // A descriptor that is non-blocking would not sleep in a read: it is waited
