@@ -27,6 +27,13 @@ constexpr std::size_t kLongestSequence = 4 + 2 * kLongestNumber;
 // The pieces of a picture are put together in small local buffers and
 // appended once, a cell at a time: a picture step is a handful of cells.
 char* PutNumber(char* at, int number) {
+  // Rows, columns and colour codes have one or two digits: written without
+  // to_chars, whose digit table is one more place a picture step touches.
+  if (number >= 0 && number < 100) {
+    if (number >= 10) *at++ = static_cast<char>('0' + number / 10);
+    *at++ = static_cast<char>('0' + number % 10);
+    return at;
+  }
   return std::to_chars(at, at + kLongestNumber, number).ptr;
 }
 
@@ -52,7 +59,7 @@ char* PutColours(char* at, int foreground, int background) {
 
 void AppendCursorPosition(std::string& out, int row, int column) {
   char bytes[kLongestSequence];
-  out.append(bytes, PutCursorPosition(bytes, row, column));
+  out.append(bytes, static_cast<std::size_t>(PutCursorPosition(bytes, row, column) - bytes));
 }
 
 std::string CursorPosition(int row, int column) {
@@ -200,7 +207,7 @@ void ScreenPainter::PaintCell(std::string& out, int row, int column, const Cell&
     end = PutColours(end, foreground_, background_);
   }
   end = PutUtf8(end, Cp437Glyph(cell.character));
-  out.append(bytes, end);
+  out.append(bytes, static_cast<std::size_t>(end - bytes));
   // After the last column the terminal either waits to wrap or has moved on
   // (a wider terminal): the next cell places the cursor again.
   column_ = column < Screen::kColumns ? column + 1 : 0;
