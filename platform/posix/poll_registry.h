@@ -82,11 +82,13 @@ class PollRegistry {
     for (QueuedOutput* output : outputs_) output->SendQueued();
   }
 
-  // What the waiter's last poll() found, descriptor by descriptor.
-  void RecordWait(const std::vector<pollfd>& entries) {
-    ++waits_;
-    lastWait_ = entries;
-  }
+  // The waiter's entries: what it watches, and after each wait what that wait
+  // found, descriptor by descriptor. The waiter keeps them here from wait to
+  // wait (a registry has one waiter) and puts them together again only when
+  // what it watches changed.
+  std::vector<pollfd>& WaitEntries() { return lastWait_; }
+  // A wait has ended and filled in the entries.
+  void RecordWait() { ++waits_; }
   // How many waits have ended so far.
   std::uint64_t Waits() const { return waits_; }
   // A program that sleeps only in the waiter: then nothing on a line changes

@@ -107,9 +107,7 @@ bool PosixWaiter::SetAlarm(double at) {
 
 #if defined(__linux__)
 bool PosixWaiter::Register(const std::vector<pollfd>& entries) {
-  registered_.clear();
-  for (const pollfd& entry : entries) registered_.push_back(entry.fd);
-  registeredChanges_ = registry_.Changes();
+  registeredBuild_ = builds_;
   events_.resize(entries.size());
   // A new instance rather than the old one changed: a descriptor closed since
   // leaves nothing of itself behind, even one whose file is still open
@@ -129,10 +127,7 @@ bool PosixWaiter::Register(const std::vector<pollfd>& entries) {
 }
 
 bool PosixWaiter::EpollWait(std::vector<pollfd>& entries, int timeout) {
-  const bool same = entries.size() == registered_.size() &&
-                    std::equal(entries.begin(), entries.end(), registered_.begin(),
-                               [](const pollfd& entry, int fd) { return entry.fd == fd; });
-  if (!same || registeredChanges_ != registry_.Changes()) refused_ = !Register(entries);
+  if (registeredBuild_ != builds_) refused_ = !Register(entries);
   if (refused_ || entries.empty()) return false;
   const int found = epoll_wait(epoll_, events_.data(), static_cast<int>(events_.size()), timeout);
   for (pollfd& entry : entries) entry.revents = 0;
@@ -210,17 +205,25 @@ bool PosixWaiter::EpollWait(std::vector<pollfd>&, int) { return false; }
 bool PosixWaiter::WaitInRead(std::vector<pollfd>&) { return false; }
 #endif
 
+void PosixWaiter::BuildEntries(std::vector<pollfd>& entries, int keys) {
+  entries.clear();
+  for (int fd : registry_.Descriptors()) entries.push_back({fd, POLLIN, 0});
+  if (keys >= 0) entries.push_back({keys, POLLIN, 0});
+  builtChanges_ = registry_.Changes();
+  builtKeys_ = keys;
+  ++builds_;
+}
+
 void PosixWaiter::WaitForInput(double seconds) {
   // What the door has sent goes out before it sleeps.
   registry_.SendQueuedOutput();
   // A key to take, or a terminal that has gone: nothing to wait for.
   if (keyboard_.KeyWaiting() || keyboard_.Gone()) return;
-  std::vector<pollfd>& entries = entries_;
-  entries.clear();
-  for (int fd : registry_.Descriptors()) entries.push_back({fd, POLLIN, 0});
+  // The registered descriptors and then the keyboard's, as the last wait had
+  // them unless one of them changed since.
+  std::vector<pollfd>& entries = registry_.WaitEntries();
   const int keys = keyboard_.Descriptor();
-  const std::size_t keysAt = entries.size();
-  if (keys >= 0) entries.push_back({keys, POLLIN, 0});
+  if (builtChanges_ != registry_.Changes() || builtKeys_ != keys) BuildEntries(entries, keys);
   const int timeout = TimeoutFor(std::min(seconds, keyboard_.SecondsUntilKeyDue()));
   // A wait of less than a second belongs to a loop that wakes on the clock
   // (the menu marker's colour steps), again and again on the same
@@ -246,10 +249,11 @@ void PosixWaiter::WaitForInput(double seconds) {
   // The alarm rang: the wait is over, and the next long one sets it again.
   if (TakeAlarmSignal()) alarmAt_ = -1;
 #endif
-  registry_.RecordWait(entries);
+  registry_.RecordWait();
   if (keys >= 0) {
-    keyboard_.AfterWait(entries[keysAt].revents);
-    if (entries[keysAt].revents & (POLLHUP | POLLERR | POLLNVAL)) keyboard_.HungUp();
+    const short found = entries.back().revents;
+    keyboard_.AfterWait(found);
+    if (found & (POLLHUP | POLLERR | POLLNVAL)) keyboard_.HungUp();
   }
   if (registry_.LastEvents(SignalPipe()) & POLLIN) DrainSignalPipe();
 }

@@ -49,6 +49,9 @@ class PosixWaiter : public Waiter {
   // The poll() timeout for a wait of `seconds`: -1 when the alarm ends it.
   int TimeoutFor(double seconds);
   bool SetAlarm(double at);
+  // Puts the registry's wait entries together again: its descriptors, then
+  // the keyboard's `keys` (when there is one). Only after a change.
+  [[gnu::cold]] void BuildEntries(std::vector<pollfd>& entries, int keys);
   // Sleeps on `entries` as poll() would, filling in their revents; false
   // where epoll cannot take them (then poll() does).
   bool EpollWait(std::vector<pollfd>& entries, int timeout);
@@ -63,7 +66,11 @@ class PosixWaiter : public Waiter {
 
   PollRegistry& registry_;
   PosixKeyboard& keyboard_;
-  std::vector<pollfd> entries_;  // kept from wait to wait: no allocation per key
+  // What the registry's wait entries were built for: its changes and the
+  // keyboard's descriptor, and how many times they were built.
+  std::uint64_t builtChanges_ = ~std::uint64_t{0};
+  int builtKeys_ = -1;
+  std::uint64_t builds_ = 0;
   double alarmAt_ = -1;          // the monotonic second the alarm rings at; -1 when not set
   // The signal count when the last wait began to look: one that moved since
   // may have a wake the pipe holds for the next wait. Signals from before the
@@ -76,10 +83,9 @@ class PosixWaiter : public Waiter {
   // whenever the registry changed; -1 when they could not be asked.
   int readerFlags_ = -1;
   std::uint64_t readerChanges_ = ~std::uint64_t{0};
-  int epoll_ = -1;               // holds the descriptors of `registered_`
-  std::vector<int> registered_;  // the descriptors handed to it, in order
-  std::uint64_t registeredChanges_ = 0;  // the registry's changes when they were taken
-  bool refused_ = false;                 // epoll refused one of `registered_`
+  int epoll_ = -1;                     // holds the descriptors of the entries of one build
+  std::uint64_t registeredBuild_ = 0;  // that build (0: none yet)
+  bool refused_ = false;               // epoll refused one of them
   std::vector<epoll_event> events_;
 #endif
 };

@@ -202,6 +202,22 @@ TEST_F(PosixKeyboardTest, AGoneTerminalAsksForAStopWithoutASignal) {
   EXPECT_FALSE(keyboard.Live());
 }
 
+// The waiter keeps what it watches from wait to wait: a keyboard stopped and
+// started again between two waits is watched by the second, whose key ends
+// it rather than the ten seconds.
+TEST_F(PosixKeyboardTest, AKeyboardStartedBetweenWaitsIsWatched) {
+  keyboard.Stop();
+  pty.ReadUntil("\x1b>");  // keypad mode off
+  waiter.WaitForInput(0.05);
+  keyboard.Start();
+  pty.ReadUntil("\x1b=");
+  ASSERT_TRUE(pty.Type("k"));
+  const double start = clock.Monotonic();
+  waiter.WaitForInput(10);
+  EXPECT_LT(clock.Monotonic() - start, 5);
+  EXPECT_EQ(keyboard.ReadKey(), "k");
+}
+
 TEST(PosixKeyboard, SilentWhenNotATerminal) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
