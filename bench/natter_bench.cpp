@@ -18,9 +18,13 @@ namespace {
 struct Sizes {
   double idleSeconds = 10;
   int idleRuns = 3;
-  int besideRounds = 10;  // the setup utility beside its floor
+  // The setup utility beside its floor: its rounds spread by a third with
+  // where the two land, and a median settles only over many.
+  int besideRounds = 20;
   double besideSeconds = 2.5;
-  int keys = 1000;
+  // The p99 of the echoes is their fiftieth-slowest: over fewer keys a single
+  // burst of other work on the machine decides it.
+  int keys = 5000;
   int startRuns = 21;
   // A whole visit's processor time varies by a tenth from run to run on a
   // virtual machine: its median settles only over many visits.
