@@ -25,7 +25,9 @@ struct Sizes {
   // The p99 of the echoes is their fiftieth-slowest: over fewer keys a single
   // burst of other work on the machine decides it.
   int keys = 5000;
-  int startRuns = 21;
+  // A start is a millisecond of page faults and reads: the median of 21
+  // moved from 1.13x to 1.52x its floor between runs, that of 61 by 0.06.
+  int startRuns = 61;
   // A whole visit's processor time varies by a tenth from run to run on a
   // virtual machine: its median settles only over many visits.
   int memoryRuns = 201;
