@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 #include "platform/serial_line.h"
 
 // What a FOSSIL driver answers when it took the port.

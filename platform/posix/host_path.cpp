@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform::posix {
 namespace {

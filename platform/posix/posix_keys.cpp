@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform::posix {
 

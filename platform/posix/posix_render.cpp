@@ -7,7 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 #include "platform/colour_order.h"
 
 namespace platform::posix {

@@ -6,7 +6,7 @@
 #include <array>
 #include <atomic>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 #include "platform/windows/windows_keys.h"
 
 namespace platform::windows {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform::windows {
 

@@ -1,6 +1,6 @@
 #include "tests/e2e/cp437_utf8.h"
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 
 namespace e2e {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 #include "platform/telnet.h"
 #include "tests/fuzz/fuzz_check.h"
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 #include "platform/posix/poll_registry.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_waiter.h"
