@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Node directories for the door under measurement, made from the demo node's
 // link file and drop file with the caller made remote.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Programs started for a measurement: on pseudo-terminals, in a directory of
 // their own, their CPU time, peak memory and end read from the kernel.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Figures and their table rows: medians and percentiles of samples, and one
 // tab-separated row per figure that tools/bench lays out as the table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a program under test writes to a pseudo-terminal, read as it comes by
 // sleeping in poll() over every terminal of a measurement.
 #pragma once

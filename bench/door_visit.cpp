@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/door_visit.h"
 
 namespace bench {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One visit of the real door with a caller on a pseudo-terminal: started,
 // driven key by key as a caller (and a sysop) would, and hung up.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/echo_latency.h"
 
 #include <optional>

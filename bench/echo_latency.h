@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How soon a caller sees a typed key: one key into the input bar, the time to
 // the last byte of its echo, against a plain program echoing through a pty.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/idle_cpu.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a waiting program costs a sysop with many nodes: the CPU of the door
 // at its prompt, in its input bar and in a chat, and of the setup utility at
 // its menu, over a stretch of seconds with nothing (or a slow typist) coming.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // natter_bench: runs the real door and setup utility the way a sysop with
 // many nodes runs them and prints one row per figure (tools/bench lays them
 // out). --smoke uses tiny sizes: it shows that everything still runs.

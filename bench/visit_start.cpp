@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/visit_start.h"
 
 #include <sys/resource.h>

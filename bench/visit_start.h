@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long a caller waits for the door to come up, against cat sending the
 // same bytes from a file, and how much memory a whole visit takes.
 #pragma once

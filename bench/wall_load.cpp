@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/wall_load.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many nodes posting to the one shared wall at the same moment: real door
 // processes, one pty caller each, all with their line typed, then Enter on
 // every node at once.

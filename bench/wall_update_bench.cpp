@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wall_update_bench: AddWallEntry through the real posix file binding, one
 // node alone and many at once (a thread per node, each with its own open of
 // the wall), against the bare system calls of the same update with the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The demo node, copied out of the source tree so that nothing a visit writes
 # lands there. README's first command visits build/demo; the tests and the
 # benchmarks copy their own pristine copy into a temporary directory before

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The hardening a distribution expects of its programs, for every build: stack
 # protection, position-independent executables, and a global offset table
 # made read-only once loaded. Fortified libc calls need the optimiser, so they

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts on a system and how CPack makes a Debian
 # package of it: the three programs, their manual pages, the sysop's guide, the
 # demo node and the example drop files with their link files.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the Windows build installs and how CPack zips it for a Windows sysop:
 # NATTER.EXE and NATTERSETUP.EXE (static, no DLL beside them), the manual
 # pages as text, the guide, the demo node and the example nodes, all with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The tests of a Windows cross build, run under Wine on this machine:
 # GoogleTest built for the target from Debian's source package, every test
 # program run through Wine in a prefix of the build tree, and one persistent

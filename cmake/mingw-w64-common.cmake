@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What both Windows toolchain files share; NATTER_MINGW_TRIPLET names the
 # target. The compilers of the "posix" thread model are used, whose C++
 # library has std::thread and std::mutex, and everything is linked

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds the programs for 32-bit Windows with Debian's MinGW-w64, for the
 # BBS packages that are 32-bit themselves:
 #   cmake -S . -B build-windows32 -G Ninja \

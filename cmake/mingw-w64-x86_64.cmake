@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds the programs for 64-bit Windows with Debian's MinGW-w64:
 #   cmake -S . -B build-windows -G Ninja \
 #     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs one Windows test program under Wine: wine_run.sh COMMAND...
 # Now and then Wine ends a program before the program has started: it prints
 # nothing at all and fails. A test program always prints before it tests, so

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Wine for the Windows tests: wine_server.sh WINESERVER PREFIX ACTION [WINE]
 #   prefix WINE  makes the prefix (once, before the tests are listed). Wine
 #                gives each /dev/ttyS* a COM name of its own at every start,

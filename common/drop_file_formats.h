@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five drop-file formats a node can be linked to: the setup utility writes
 // a node's link file from one, the demo BBS writes its drop file by one.
 #pragma once

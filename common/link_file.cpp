@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing the link file (twelve text lines).
 #include "common/link_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link file (twelve lines: the drop file, five field maps, six serial
 // settings).
 #pragma once

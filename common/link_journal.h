@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The journal through which the door hands its new entries to the wall link:
 // NATLINK.JRN in the door directory, written only when NATLINK.CFG is there.
 // One line per entry, CR LF ended: the action key, a tab, the caller's name,

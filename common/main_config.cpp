@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing the main configuration file (80-byte records).
 #include "common/main_config.h"
 

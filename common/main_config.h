@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main configuration file: 80-byte records, the node's texts one a record.
 #pragma once
 

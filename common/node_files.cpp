@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names of a node's main configuration file and link file.
 #include "common/node_files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names of a node's two configuration files.
 #pragma once
 

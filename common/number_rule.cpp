@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number rule: a text read as a number the way both programs read the
 // numbers in their configuration files, their drop files and typed answers.
 #include "common/number_rule.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number rule: how a text becomes a number in both programs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte edits on code page 437 texts that both programs make.
 #include "common/text.h"
 

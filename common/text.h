@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text is bytes in code page 437; these are the few edits both programs make.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/wall_file.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wall file shared by every node, and by the wall link: sixteen 80-byte
 // records, the eight newest entries as heading and text pairs, and the one
 // locked update that appends entries to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/command_line.h"
 
 #ifndef NATTER_VERSION

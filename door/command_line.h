@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's command-line options, taken out of the arguments before the node
 // rule reads the rest: a BBS knows where it wrote the drop file and whether
 // its caller's terminal speaks UTF-8. Without options the arguments are the

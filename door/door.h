@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's run state and the context every door operation works on.
 #pragma once
 

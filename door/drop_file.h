@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's details from the BBS's drop file, read through the link
 // file's field maps.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NATTER: the door, started by the BBS for one caller on one node.
 #include <cstdio>
 #include <string>

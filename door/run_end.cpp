@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/run_end.h"
 
 #include "common/text.h"

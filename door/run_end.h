@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ends of a visit: the one end-of-visit routine, and the stops that happen
 // before a visit or beside it.
 #pragma once

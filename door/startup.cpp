@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/startup.h"
 
 #include "common/main_config.h"

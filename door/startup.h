@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spine of a visit: the node number from the command line, then the
 // caller's details, the main configuration, the frame, the wall and the end.
 #pragma once

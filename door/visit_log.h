@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The visit log: one line per visit appended to NATTER.LOG in the door
 // directory, saying when, on which node, who, and how the visit ended. Inline,
 // as EndRun that writes it is, so that door/terminal below ends a visit

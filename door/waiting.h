@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waiting for the caller or the sysop: the sleep between passes, the idle
 // watchdog and the carrier check every output and input step makes.
 #pragma once

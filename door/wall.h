@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversation wall: sixteen 80-byte records in CONVERS.TXT, shared by
 // every node, the eight newest entries as heading and text pairs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // natterlink export: the door's journal as one packet for the tosser.
 //
 // The journal is taken in three steps, each of which leaves a state the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // natterlink import: the echo's new messages onto the wall, newest last.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A JAM message base, read in place under the tosser's shared lock: the
 // messages are counted from the index file's length and the base header's
 // first number, every offset and length is checked against the files before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NATLINK.CFG: the wall link's settings, one "KEY value" a line, keys in any
 // case, ";" starting a comment; and the FTN addresses they name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wall link's commands: export the door's journal as a packet, import
 // the echo's new messages onto the wall, show the status.
 #pragma once

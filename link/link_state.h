@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wall link's own state in the door directory: NATLINK.DAT (the last
 // message serial reserved, the last MSGIDs exported and imported, the MSGIDs
 // already put on the wall), NATLINK.OUT (a packet built and not yet handed to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // natterlink: carries the wall's entries over FTN echomail, run by the
 // sysop's event scheduler before and after the tosser.
 #include <string>

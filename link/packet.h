@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Type 2+ packets of echomail, as a tosser takes them from a directory: the
 // 58-byte header, packed messages, two zero bytes at the end; all integers
 // little-endian except the capability word's copy.

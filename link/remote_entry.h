@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What another system's message becomes on our wall. Everything in it is
 // untrusted: control bytes go, lengths are cut, an unknown action says.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time, as the programs read it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eight basic colours in the PC's order (black, blue, green, cyan, red,
 // magenta, brown, grey) and in ANSI's (black, red, green, yellow, blue,
 // magenta, cyan, white). The one table of the two, for the door's sequences,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local text console: an 80x25 grid of CP437 cells with a cursor and a
 // current colour, printed to as the DOS console prints. A Display, when one is
 // attached and started, shows the grid on the sysop's terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 as a PC screen draws it, for UTF-8 terminals: every byte is a
 // glyph (the control bytes too), and typed characters map back. The sysop's
 // screen draws every byte this way; a UTF-8 caller gets the bytes from 80h on

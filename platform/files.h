@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File services the programs use: whole text files read as lines, text files
 // replaced whole, and record files (80-byte records) with optional locking.
 #pragma once

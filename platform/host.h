@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the programs reach of the host, in one place; made once by the
 // program's main (real bindings) or by a test (fakes).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's keyboard, read without waiting and without echo.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host services the wall link uses besides the file services: the
 // calendar time for packet dates and message serials, read-only opens of
 // another program's files under that program's lock, and the two output

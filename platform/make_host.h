@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place a program gets its real host: MakeHost builds the binding of
 // the operating system this build is for (the CMake target natter_host picks
 // it), so no main names a binding.

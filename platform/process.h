@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of the program, and its one plain line for the record.
 #pragma once
 

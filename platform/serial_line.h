@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connections to a remote caller that the host offers: the BBS's own
 // connection on standard input and output, a socket inherited from the BBS,
 // or a serial device.

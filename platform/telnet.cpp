@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The telnet decoder's state machine and the escaping of sent bytes.
 #include "platform/telnet.h"
 

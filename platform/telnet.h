@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telnet as the door speaks it on a caller's socket that a BBS lent it: the
 // BBS has already negotiated the options, so the door only reads through the
 // commands and escapes what it sends. Pure byte work, shared by every host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sleeping between the passes of a polling loop, so that waiting costs no CPU.
 #pragma once
 

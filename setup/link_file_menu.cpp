@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LINKTO.BBS Creation Menu and its questions.
 #include "setup/link_file_menu.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Creating node 0's link file for one of the five drop-file formats the
 // utility knows, and the prompts it shares with the other screens.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nattersetup: the sysop's utility that writes the node configuration files.
 #include "platform/make_host.h"
 #include "setup/main_menu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SETUP.CFG Creation Menu and its one question.
 #include "setup/main_config_menu.h"
 

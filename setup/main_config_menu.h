@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Creating node 0's main configuration file, which names the door's data
 // directory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Configuration Menu: three screens, picked with ChooseItem, until Esc.
 #include "setup/main_menu.h"
 

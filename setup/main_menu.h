@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The utility's spine: start-up, the Configuration Menu and the end on Esc.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node editor: entry prompt, loading, the page of nine options and its
 // commands (1-9 change, L load, S save, Q quit).
 #include "setup/node_editor.h"

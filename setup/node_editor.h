@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node editor: loads one node's link file and main configuration file,
 // shows nine of their values, lets the sysop change them and saves the pair
 // as any node from 0 to 99.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared screen routines and the keyboard waits of the setup utility.
 #include "setup/screen_routines.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The routines every screen of the setup utility shares: centred titles, item
 // labels, the menu marker, the pause for Enter, and keyboard input that sleeps
 // while nothing is typed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The setup utility's state and the context every one of its screens works on.
 #pragma once
 

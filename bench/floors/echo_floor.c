@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The floor of an echo: each byte the caller types read alone and written
  * back at once. */
 #include "floor_io.h"

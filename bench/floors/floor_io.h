@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* What every floor program shares: whole-file reads, whole writes and raw
  * mode, with nothing else around them. */
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The floor of a menu that waits: a program that writes a marker's colour
  * step ten times a second and sleeps between, for as long as it runs. */
 #include <time.h>

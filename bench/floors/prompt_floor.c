@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The floor of a visit's start: the node's files read, the prompt's bytes
  * written in one go, then nothing until the caller hangs up. */
 #include "floor_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The floor of a whole visit: the start as prompt_floor makes it, the bytes
  * that answer the choice (choose.bin) when the caller presses 1 after what
  * was typed ahead is dropped, each typed key echoed with the block cursor,

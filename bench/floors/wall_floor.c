@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The floor of many nodes posting at once: COUNT processes, each waiting for
  * the start, then one wall update apiece (locked, read, written, flushed,
  * closed) and its end. Prints the updates per second from the start to the

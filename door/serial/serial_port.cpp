@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/serial/serial_port.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port component: the seven operations through which the door
 // reaches its caller.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds and sends the select-graphic-rendition and cursor-position sequences.
 #include "door/terminal/ansi_sequences.h"
 

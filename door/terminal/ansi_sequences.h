@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ANSI colour and cursor-position sequences the door sends.
 #pragma once
 

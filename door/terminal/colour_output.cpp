@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour-code output: colour codes become ANSI colour sequences, and the same
 // bytes go to the caller and to the local screen.
 #include "door/terminal/colour_output.h"

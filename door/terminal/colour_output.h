@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour-code output: every text for the caller goes through SendText.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key and line input from the caller and the local keyboard in one polling
 // loop, the sysop's chat, and the idle and carrier watchdogs of both waits.
 #include "door/terminal/input.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Caller input: one key, one line in the input bar, and the sysop's chat.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local interpreter: prints on the console and performs the few sequences
 // the door sends, reading their parameters by position.
 #include "door/terminal/local_ansi.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local ANSI interpreter: the sysop's screen follows the bytes sent to the
 // caller, performing the colour, cursor and clear sequences the door uses.
 //

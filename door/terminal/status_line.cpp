@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen frame: both screens cleared, and the sysop's status line drawn on
 // row 25 of the local console only.
 #include "door/terminal/status_line.h"

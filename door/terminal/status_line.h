@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen frame: both screens cleared and the sysop's status line on row 25.
 #pragma once
 

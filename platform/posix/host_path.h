@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS file names as host paths: drive letters and backslashes translated, and
 // names matched without regard to letter case, as DOS matched them.
 #pragma once

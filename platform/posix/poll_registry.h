@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The descriptors that the waiter sleeps on: the sysop's keyboard, the
 // caller's line and the signal pipe register here. The registry also keeps
 // what the last wait found on each of them, so that a line can take its bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file services on the host's file system: DOS path forms, names matched
 // without regard to letter case, text files read as lines, files replaced
 // whole and atomically, and record files with open-file locks.

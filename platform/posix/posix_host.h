@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real host: the sysop's terminal, the files, the clock, the serial
 // devices and the BBS's connection of a POSIX system. The only code that
 // includes operating-system headers lives in this folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys as libtermkey decodes them, turned into the forms a DOS program reads.
 #pragma once
 

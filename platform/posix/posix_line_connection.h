@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BBS's own connection to the caller: the door reads the caller on one
 // descriptor and writes to them on another (standard input and output, as
 // Linux BBS packages run native doors). Speed and line format belong to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A COM port as a host serial device.
 //
 // COMn is the entry "COMn" in the current directory (a link the sysop made to

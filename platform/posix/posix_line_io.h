@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing a caller's bytes on a pair of descriptors without ever
 // blocking the door: every read and write waits in poll() first. Both caller
 // bindings (the BBS's connection and a serial device) build on it.

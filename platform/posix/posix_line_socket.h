@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's connection on a socket the BBS left open for the program, as
 // packages that write DOOR32.SYS start socket doors: the BBS accepted the
 // caller, negotiated telnet, and lends the connected socket by its number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's connection on a POSIX host: the BBS's connection on standard
 // input and output, a socket inherited from the BBS, or a serial device for a
 // COM port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wall link's host on a POSIX system: the file services, the calendar,
 // message-base files opened under the tosser's lock, and the two streams.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of the program on the host: the sysop's terminal put back, the
 // caller's connection restored, then exit.
 #pragma once

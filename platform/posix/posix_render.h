@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the console grid into the bytes that show it on a UTF-8 ANSI
 // terminal, sending only the cells that changed since the last picture.
 // Pure: it returns bytes and never writes them.

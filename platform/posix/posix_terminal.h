@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's terminal: the console grid shown on standard output, and keys
 // read from standard input through libtermkey in their DOS forms. Both stay
 // dark on a descriptor that is not a terminal, and both put the terminal back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sleeping between the passes of a polling loop: one wait over the caller's
 // line, the sysop's keyboard and the signal pipe, so an idle program costs
 // nothing. A wait is a poll(), except a short timed one on Linux: a loop that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing bytes out whole to a descriptor.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a file whole on the host, as the setup utility saves a node's
 // files: beside the file that is replaced, keeping what the sysop set on it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the files the programs read and write so that no file can make
 // them hang, grow without bound or write where they were not meant to: no
 // open blocks, a text file is read only when it is a regular file and only up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix/signals.h"
 
 #include <fcntl.h>

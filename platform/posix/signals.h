@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals the programs act on. The handlers only set flags and write a byte
 // to a pipe that the waiter watches, so a sleeping wait wakes at once.
 #pragma once

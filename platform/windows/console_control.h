@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's control events, the counterpart of signals: Ctrl-C,
 // Ctrl-Break, the console window closing, logoff and shutdown all ask the
 // program to stop, and a set event wakes a sleeping wait at once. A crash

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handles that the waiter sleeps on: the caller's line registers its
 // event here (a socket's network events, a port's line events, the reader of
 // a pipe). Handles are kept as void*, so that this header needs no Windows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's clocks on Windows: the local time of day and a monotonic clock.
 #pragma once
 

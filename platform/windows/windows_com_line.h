@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A COM port: \\.\COMn opened for overlapped use and set up with the node's
 // line format (SetCommState), DTR and RTS raised. Carrier is DCD from
 // GetCommModemStatus; on a port without modem lines a failed read or write

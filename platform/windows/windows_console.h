@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's console: the grid drawn into the Windows console with the
 // console API (a cell's colours are the console's attribute bits, in the same
 // PC order), and keys read with ReadConsoleInputW in their DOS forms. Both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file services on Windows: DOS paths are native here (drive letters,
 // backslashes, names without regard to letter case), text files read as
 // lines, files replaced whole, and record files with byte-range locks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real host on Windows: the sysop's console, the files, the clock, the
 // COM ports, the caller's socket and the BBS's redirected standard handles.
 // The only code that includes Windows headers lives in this folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys as the Windows console reports them, turned into the forms a DOS
 // program reads. Plain types only, so that the tests need no Windows header.
 #pragma once

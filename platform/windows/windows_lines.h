@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's connection on Windows: the BBS's connection on standard input
 // and output, the socket DOOR32.SYS names, or a COM port.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of the program on Windows: the sysop's console put back, then exit.
 #pragma once
 

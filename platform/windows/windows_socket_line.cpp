@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/windows/windows_socket_line.h"
 
 // clang-format off: winsock2.h must come before windows.h.

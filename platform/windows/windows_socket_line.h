@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's connection on a socket the BBS made inheritable and named in
 // DOOR32.SYS, with telnet spoken on it.
 //

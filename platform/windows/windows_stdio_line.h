@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BBS's connection on standard input and output, for BBS packages that
 // redirect them (pipes), or a console when the door is run by hand.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sleeping between the passes of a polling loop: one WaitForMultipleObjects
 // over the console input, the caller's line and the stop event, bounded by
 // the deadline, so an idle program costs nothing.

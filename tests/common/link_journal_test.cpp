@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/link_journal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/node_files.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/number_rule.h"
 
 #include <gtest/gtest.h>

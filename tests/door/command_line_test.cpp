@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's options: taken out before the node rule, a drop file named on
 // the command line with maps from its name, node 0's files for a node
 // without its own, and the file a missing link file was looked for as.

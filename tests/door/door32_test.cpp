@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR32.SYS: every shape packages write reads through the fifth format's
 // maps from real files, and a telnet caller's socket decides the port.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A node on fake files: a link file for DOOR.SYS, a main configuration file
 // naming the current directory, and the drop file of a local caller.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/run_end.h"
 
 #include <gtest/gtest.h>

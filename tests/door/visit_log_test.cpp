@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The visit log: one line per visit in NATTER.LOG, whatever way it ends.
 #include "door/visit_log.h"
 

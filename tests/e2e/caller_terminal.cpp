@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/e2e/caller_terminal.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The remote caller: the master side of a pseudo-terminal with a real
 // terminal emulator (libvterm) behind it, as a BBS caller's terminal program
 // would be. The door runs on the slave side, either started here with the

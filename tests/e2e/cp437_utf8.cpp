@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/e2e/cp437_utf8.h"
 
 #include "platform/cp437.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 as the two sides of a visit show it: the caller's terminal
 // and the sysop's screen both draw CP437, the test tools speak UTF-8.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-screen goldens: 80x25 screens kept as text files in
 // tests/fixtures/screens/, one line per row with its trailing blanks removed,
 // so that a change to anything a screen shows is seen in review.

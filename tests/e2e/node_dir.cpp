@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/e2e/node_dir.h"
 
 #include <algorithm>

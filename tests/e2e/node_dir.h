@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A node directory on disk, as a sysop's BBS machine has it: the node's link
 // file and main configuration file (as the setup utility writes them), the
 // drop file (as a BBS package on Linux writes it), and the wall file.

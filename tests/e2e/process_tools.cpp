@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/e2e/process_tools.h"
 
 #include <fcntl.h>

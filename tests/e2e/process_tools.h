@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting and watching the programs under test: child processes, their exit
 // status with a deadline, temporary directories.
 #pragma once

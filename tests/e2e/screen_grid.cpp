@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/e2e/screen_grid.h"
 
 #include <gtest/gtest-spi.h>

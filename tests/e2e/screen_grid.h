@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A snapshot of a terminal's screen, as the tests see either side of a visit:
 // the sysop's screen (read from tmux) and the caller's (read from libvterm).
 #pragma once

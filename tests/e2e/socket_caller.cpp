@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/e2e/socket_caller.h"
 
 #include <fcntl.h>

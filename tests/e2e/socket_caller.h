@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A telnet caller on a TCP connection, as a BBS that writes DOOR32.SYS hands
 // it to a socket door: the test listens on 127.0.0.1 and accepts the caller
 // as the BBS does, then starts the door with the accepted socket inherited

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's terminal program: a libvterm screen that takes UTF-8, with
 // its palette read back as PC colours and bold shown bright.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's terminal: a program run in a detached tmux session of its own
 // (own server socket, 80x25 unless asked otherwise, no status bar), read back cell by cell with its
 // colours, and sent keys as if typed at the BBS machine.

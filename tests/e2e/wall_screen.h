@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a visit shows, the same on the caller's screen and the sysop's: the
 // door's own texts, and checks of a screen that shows the wall.
 #pragma once

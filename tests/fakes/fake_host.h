@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test binding of every host service: an in-memory console, scripted keys
 // and line bytes on a clock that only tests move, in-memory files, and a
 // process end that throws ProgramEnded for the test to catch.

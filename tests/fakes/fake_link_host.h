@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test binding of the wall link's host: a calendar that tests set,
 // read-only opens over the fake files, and the two streams kept as lines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's byte codecs on any input: the telnet decoder gives the same
 // data however the reads split the stream and never more bytes than came,
 // telnet-escaped data comes back whole, and CP437 sent as UTF-8 comes back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any text through SendText: no colour code survives, every code became its
 // sequence from left to right, the caller and the local screen got the same
 // bytes, and the text grows by at most a sequence per two bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's details from any link file and drop file. The input's first
 // byte picks the node (its upper bits) and whether the drop file exists (bit
 // 0); the rest is the link file up to the first zero byte, then the drop file,

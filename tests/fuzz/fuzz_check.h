@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every fuzz target shares: the input as bytes, a check that stops the
 // program with the failed condition, and splitting an input into parts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line editor fed with any caller bytes in any units. The input's first
 // byte is the maximum length, the second says how the wait ends after the
 // last unit (Enter, a hang-up, or the idle limit); then each unit is a header

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a JAM message base: the first two bytes give the length of the
 // .jdx, the next two the length of the .jdt, which follow; the rest is the
 // .jhr. The reader never crashes and never reads past a message's needs, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as NATLINK.CFG: either a configuration whose every value keeps
 // its limits and reads back the same when written out again, or one error
 // line that names the file.

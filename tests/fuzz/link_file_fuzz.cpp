@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a link file, read by the door and by the setup utility. The
 // setup utility's reading must survive its own save: a load followed by a
 // save never moves a value to another line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes through the local ANSI interpreter, cut into texts of any length:
 // the cursor stays inside the text area, the status line on row 25 is never
 // touched and the colours stay PC colours. The input's first two bytes put

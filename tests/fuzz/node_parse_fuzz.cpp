@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node number from any command line: the arguments are the input's parts
 // between zero bytes, joined as the door joins them.
 #include <cstdint>

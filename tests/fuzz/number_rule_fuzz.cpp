@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number rule on any bytes: never a crash, a value that is a number, and
 // integer conversions that agree with the value and with each other.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Without libFuzzer a fuzz target is a plain program: it runs the target once
 // on every file named on its command line or lying in a directory named
 // there, so the committed corpus and every crash found stay tests.

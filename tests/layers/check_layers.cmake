@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks that every include of the programs' folders points down the layers:
 # a folder may include only from itself and the folders listed beneath it.
 #   cmake -DSOURCE_DIR=<tree> -P check_layers.cmake

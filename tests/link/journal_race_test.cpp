@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nodes posting while natterlink exports, on real files: the door's locked
 // update with its journal against export's take of the journal. Every entry
 // leaves in exactly one packet, in the order it was posted.

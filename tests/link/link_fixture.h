@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JAM base that crashmail wrote for the reader's tests (see
 // make_jam_fixture.sh), loaded into fake files, and a door directory with a
 // NATLINK.CFG for system 21:1/100.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/link_run.h"
 
 #include <gtest/gtest.h>

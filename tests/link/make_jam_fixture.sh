@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Makes the JAM fixture of the wall link's reader tests with the real tosser:
 # packets from natterlink and crashwrite, tossed by crashmail into the area
 # NATTERBOARD of system 21:1/100. Run by hand when the fixture must change:

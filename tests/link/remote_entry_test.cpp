@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/remote_entry.h"
 
 #include <gtest/gtest.h>

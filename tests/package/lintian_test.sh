@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Makes the Debian package with CPack and has lintian check it: no error and
 # no warning. Exits 77 (a skip for CTest) when lintian is not installed.
 # Usage: lintian_test.sh CPACK BUILD_DIR

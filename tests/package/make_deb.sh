@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the package tests: a scratch directory removed on exit, `fail`,
 # and `make_deb CPACK BUILD_DIR`, which makes the Debian package with CPack
 # apart from the build tree and sets `deb` to its path.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Makes the Debian package with CPack, unpacks it into a scratch root and
 # checks what a sysop gets: the programs, the manual pages, the node files,
 # and a packaged door that answers as it should.

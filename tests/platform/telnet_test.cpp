@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The telnet codec of the caller's socket: commands taken out of what the
 // caller sends however the reads split them, Enter as one CR, FFh doubled.
 #include "platform/telnet.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LINKTO.BBS Creation Menu: its screen, the file it writes and the
 // questions it asks.
 #include "setup/link_file_menu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SETUP.CFG Creation Menu: its screen and record 1 of the file.
 #include "setup/main_config_menu.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Configuration Menu: its screen, its choices and the end on Esc.
 #include "setup/main_menu.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Node 0's files for the node editor's tests.
 #pragma once
 

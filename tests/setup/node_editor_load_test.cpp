@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node editor: loading, drop-file defaults, the not-found screen and
 // failures while saving.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node editor: entry, the page and its commands.
 #include "setup/node_editor.h"
 

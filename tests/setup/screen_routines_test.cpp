@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared routines: centring, labels, the menu marker, the pause for
 // Enter and the typed line.
 #include "setup/screen_routines.h"

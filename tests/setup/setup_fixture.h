@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A setup utility on the fake host: keys scripted in their DOS forms, files in
 // memory, the screen read back cell by cell.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's side of a visit, each step sent once the door is ready for it:
 // the action key once the prompt is shown, the line once the input bar is
 // drawn and the door has discarded what was typed ahead, Enter once the line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/stress/door_process.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One NATTER process, started the way a BBS starts a native door: in the
 // node's directory, "N<node>" on its command line, the caller on its standard
 // input and output (pipes, or the slave side of a pseudo-terminal), standard

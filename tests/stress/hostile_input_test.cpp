@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A hostile caller on the door's connection: escape sequences, control bytes,
 // bytes 80h to FFh, very long units and floods. Nothing but printable text
 // and colour codes may reach the wall, nothing the caller sent may come back

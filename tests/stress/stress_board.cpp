@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/stress/stress_board.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A BBS of many nodes on a temporary directory: the node files of every node
 // side by side in one directory (LINKTO.n, SETUP.n), a DOOR.SYS per node for
 // a remote caller on the BBS's connection, and one wall for all of them.

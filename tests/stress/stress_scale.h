@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How hard the stress tests push: a short run by default (CI), the full run
 // when NATTER_STRESS=full is set in the tests' environment.
 #pragma once

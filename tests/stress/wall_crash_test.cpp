@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A node killed at any moment of its update leaves the old wall or the new
 // one, never a half-shifted one, and records past 16 as they were: first an
 // update loop in a child process on the real file system binding, killed at

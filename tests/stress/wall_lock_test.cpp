@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A node frozen while it holds the wall's exclusive lock (a process that took
 // the open-file lock and was then stopped) must not hang the other nodes:
 // their door ends within its bounded wait with one plain line naming the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many nodes post to one wall at once through real doors, while a reader
 // follows the wall under a shared lock: no update is lost or doubled, no
 // reader ever sees a half-shifted wall, and records past 16 stay untouched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/stress/wall_watcher.h"
 
 #include <fcntl.h>

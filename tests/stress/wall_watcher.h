@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader of the wall beside the doors: whenever the wall changes (and at
 // least ten times a second) it reads it under a shared open-file lock, as the
 // door's own reader does, and follows its history. Every snapshot must be a

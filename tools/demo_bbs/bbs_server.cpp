@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Accepting callers, reaping doors, and the loop that waits on all of them.
 #include "tools/demo_bbs/bbs_server.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo BBS's one poll loop: the listening socket on 127.0.0.1, every
 // caller's session, and the doors' ends (SIGCHLD through a pipe, so the loop
 // sleeps on it like on any other input).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pty and the fork for one door.
 #include "tools/demo_bbs/door_process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the door for one visit, the way a BBS runs a native door: on a
 // pseudo-terminal that is its standard input, standard output and
 // controlling terminal, so the door's raw mode and its hang-up detection

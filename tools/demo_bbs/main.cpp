@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // natterbbs: a small telnet BBS on 127.0.0.1 for trying the NATTER door with
 // several callers at once.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The name prompt's line editing.
 #include "tools/demo_bbs/name_prompt.h"
 

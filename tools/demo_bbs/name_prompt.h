@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BBS's own line prompt for the caller's name, with telnet-style line
 // editing: the BBS echoes, Backspace rubs out, Enter ends the line.
 #pragma once

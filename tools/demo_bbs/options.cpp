@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the demo BBS's options.
 #include "tools/demo_bbs/options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo BBS's command line.
 #pragma once
 

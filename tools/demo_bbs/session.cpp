@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller's session: every step is non-blocking and driven by the poll loop.
 #include "tools/demo_bbs/session.h"
 

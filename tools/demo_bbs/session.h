@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One telnet caller of the demo BBS, from connect to hang-up: the name
 // prompt, the files for the visit, the door on its pty, and the relay
 // between the connection and the door.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BBS's side of negotiation.
 #include "tools/demo_bbs/telnet.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The telnet side of the demo BBS's connections: what the BBS offers on
 // connect, and its answers to the caller's negotiations on top of the
 // platform's telnet decoder (the escaping of the door's output is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a node's files: the texts are built in memory, then put in place
 // with one link or rename, so no file is ever seen half-written.
 #include "tools/demo_bbs/visit_files.h"

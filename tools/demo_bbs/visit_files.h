@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files the demo BBS writes for a visit, as a BBS package would: each
 // node's link file and main configuration file (on first use, never over a
 // sysop's own), and the caller's DOOR.SYS before every visit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/pty/pty_program.h"
 
 #include <fcntl.h>

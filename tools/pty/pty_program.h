@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal and a program started on it, as a BBS starts a door or
 // a sysop opens a terminal: the one way the demo BBS, the benchmarks and the
 // tests make a terminal for a program they run or drive.

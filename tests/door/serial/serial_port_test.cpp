@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port component on the test binding's lines: which binding
 // OpenPort picks, and what the other operations do on each.
 #include "door/serial/serial_port.h"

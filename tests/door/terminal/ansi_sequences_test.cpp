@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/terminal/ansi_sequences.h"
 
 #include <gtest/gtest.h>

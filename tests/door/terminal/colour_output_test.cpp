@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/terminal/colour_output.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A door on the fake host, as the terminal tests use it: a local caller by
 // default, a remote one on the BBS's connection after Remote().
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The idle watchdog of both waits, on the hand-moved clock: the waits sleep
 // until the limit is due and end the run there, midnight or not.
 #include <gtest/gtest.h>

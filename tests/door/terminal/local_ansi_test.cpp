@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/terminal/local_ansi.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/terminal/status_line.h"
 
 #include <gtest/gtest.h>

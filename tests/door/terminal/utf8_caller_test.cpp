@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller whose terminal speaks UTF-8: CP437 goes out as UTF-8, typed
 // characters come back as CP437 bytes, one character of several bytes one
 // input unit, and the local screen keeps its CP437.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo BBS with the real door behind it: telnet callers on loopback.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo BBS under a caller who sends without end and never reads: what it
 // holds for that caller stays bounded, and the other nodes keep working.
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end-to-end harness: natterbbs as a child process and telnet callers.
 #include "tests/e2e/demo_bbs/bbs_harness.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the built natterbbs with the built door behind it, and a scripted
 // telnet caller on loopback that answers negotiation, types keys and waits
 // for what the door shows. Every wait has a deadline and sleeps in poll.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Remote visits through the BBS's connection on standard I/O: the built door
 // on the slave side of a pseudo-terminal, the caller's terminal emulator on
 // the master side, real node files on disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built door given files that are not what they should be: a device, a
 // FIFO or a directory where the link file or the drop file should be, and a
 // wall linked by someone else. Each stops the door at once with its message.

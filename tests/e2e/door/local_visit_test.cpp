@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Local visits at the sysop's keyboard: the built door in tmux on a node
 // directory on disk, read back from the terminal cell by cell.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several nodes of one BBS visiting at once: five doors, each with its own
 // node files in one directory and its own caller, share one wall file.
 #include <gtest/gtest.h>

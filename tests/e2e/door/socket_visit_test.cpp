@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Socket doors: the built door on a caller's TCP connection that it inherits
 // from the "BBS" (this test), named by DOOR32.SYS, with telnet spoken on it
 // and standard input and output on /dev/null; the drop file named on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A remote visit watched by the sysop: the door in tmux (the BBS machine's
 // screen and keyboard) with the caller on COM1, a link in the node directory
 // to a pseudo-terminal whose other side is the caller's terminal emulator.

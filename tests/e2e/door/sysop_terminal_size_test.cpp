@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's terminal at sizes other than 80x25: the built door in tmux on
 // the demo node at 80x24 (the usual default), made smaller and larger again
 // while the visit runs.

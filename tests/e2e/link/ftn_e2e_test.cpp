@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wall over real echomail: the door, natterlink, crashmail and binkd of
 // two systems in their own network namespaces.
 #include <gtest/gtest.h>

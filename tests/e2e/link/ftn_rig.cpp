@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/e2e/link/ftn_rig.h"
 
 #include <fcntl.h>

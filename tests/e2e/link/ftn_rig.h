@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two BBS systems joined by the real FTN parts: each in its own network
 // namespace (a veth pair between them and nothing else), each with a door
 // directory and NATLINK.CFG, a crashmail configuration with the JAM areas

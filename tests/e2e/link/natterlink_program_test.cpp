@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built natterlink on real files: what a sysop sees on a bad
 // configuration and in the status, and that neither writes anything.
 #include <gtest/gtest.h>

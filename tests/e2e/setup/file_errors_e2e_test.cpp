@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A configuration file that cannot be written stops the built utility with
 // one line naming the failure, an exit status that is no success, and the
 // terminal handed back.

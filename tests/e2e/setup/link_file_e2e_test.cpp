@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LINKTO.BBS Creation Menu of the built utility: its screens, its
 // questions, the bytes it writes, and an interrupt in the middle of it.
 #include "tests/e2e/setup/setup_session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SETUP.CFG Creation Menu of the built utility: record 1 written as
 // answered, the other records kept, nothing written on Esc.
 #include "tests/e2e/setup/setup_session.h"

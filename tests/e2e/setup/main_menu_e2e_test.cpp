@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Configuration Menu of the built utility at a real terminal: as drawn,
 // its keys, its end, and what it costs while it waits.
 #include <chrono>

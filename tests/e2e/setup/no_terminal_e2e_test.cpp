@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built utility where there is no sysop's terminal, or where it goes away
 // without a hang-up signal: it stops by itself rather than wait in silence.
 #include <fcntl.h>

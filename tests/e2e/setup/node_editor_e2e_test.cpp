@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node editor of the built utility: node 0 loaded and shown, copies
 // saved as other nodes, the L command, and the screen that ends the utility
 // when a node's files are missing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From the sysop's setup to a caller's visit: the files that the built
 // utility writes are the ones the built door runs on.
 #include "tests/e2e/setup/setup_session.h"

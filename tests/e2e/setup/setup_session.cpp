@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/e2e/setup/setup_session.h"
 
 #include <unistd.h>

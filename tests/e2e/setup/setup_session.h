@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built setup utility at the sysop's terminal: nattersetup run in tmux
 // (80x25) in a fresh node directory, its screen read back with colours, its
 // files read from the directory it wrote them in.

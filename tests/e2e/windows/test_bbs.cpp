@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Windows BBS in small, as Windows BBS packages start a socket door:
 //   natter_test_bbs PORTFILE DROPFILE DOOR NODE
 // listens on 127.0.0.1 (the port goes to PORTFILE once it listens), accepts

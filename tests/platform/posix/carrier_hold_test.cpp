@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The carrier answer a quiet line holds between its looks: what lets go of
 // it, and that a caller gone meanwhile is still found.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host clock's time stamp for the visit log.
 #include <gtest/gtest.h>
 

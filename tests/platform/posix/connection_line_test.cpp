@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BBS's connection as the caller's line: raw mode for the visit, bytes
 // both ways, hang-ups, type-ahead, and standard input and output in a child.
 #include <fcntl.h>

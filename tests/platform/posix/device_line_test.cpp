@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A COM port as a host serial device, tried on a pty that a "COMn" link in a
 // scratch directory points to (a real /dev/ttyS* is never opened: ttyS0 is
 // the kernel's console on these machines).

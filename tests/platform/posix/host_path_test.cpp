@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix/host_path.h"
 
 #include <gtest/gtest.h>

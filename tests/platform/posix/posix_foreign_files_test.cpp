@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Another program's files read in place: never created, never written, and
 // the tosser's classic record lock on byte 0 honoured.
 #include <fcntl.h>

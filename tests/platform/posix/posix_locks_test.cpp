@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locks between processes, as nodes running at once take them on the wall.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

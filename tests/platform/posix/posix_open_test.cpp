@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The posix file binding against files that are not what they should be:
 // devices, FIFOs, directories and huge files where a text file is read, and
 // symbolic links made by someone else where a record file is opened.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a file whole as the setup utility saves one: what the sysop set on
 // the old file stays (owner, group, mode, a link to it), a directory the sysop
 // cannot write still takes a save of a writable file, and temporary files of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file the binding creates is pushed to the medium, and so is the directory
 // that names it. This program counts the fsync calls it makes: its own fsync
 // takes the place of the C library's for every object linked into it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of the program: a plain line on standard error, and the sysop's
 // terminal put back on every way out.
 #include "platform/posix/posix_process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal pair for the line tests: the slave is the door's side,
 // the master plays the caller (closing it is a hang-up).
 #pragma once

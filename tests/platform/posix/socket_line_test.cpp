@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's socket as the door's line: only open stream sockets are taken,
 // telnet is read through and FFh doubled, the carrier's ways of going, and
 // the BBS's copy of the connection surviving the door.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal for the sysop's-terminal tests: the slave is the
 // program's terminal, the master plays the sysop's terminal emulator.
 #pragma once

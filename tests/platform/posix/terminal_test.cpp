@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's terminal on a pseudo-terminal: what the display writes and how
 // typed bytes become DOS keys.
 #include "platform/posix/posix_terminal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The waiter sleeps on its inputs: it wakes for a readable or hung-up
 // descriptor and for a signal, and otherwise costs no passes.
 #include "platform/posix/posix_waiter.h"

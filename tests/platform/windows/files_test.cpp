@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows file binding on real temporary directories: text lines, whole
 // replacements, record files and their byte-range locks.
 #include <gtest/gtest.h>

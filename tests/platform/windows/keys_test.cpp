@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console key records in their DOS forms.
 #include <gtest/gtest.h>
 

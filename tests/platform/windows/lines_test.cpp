@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's line on Windows: the inherited socket with telnet on it, and
 // the BBS's redirected standard handles, each with the waiter sleeping on it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh directory per test on Windows, removed with everything in it
 // afterwards; the helpers that put bytes into its files come along.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/demo_bbs/name_prompt.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/demo_bbs/options.h"
 
 #include <gtest/gtest.h>

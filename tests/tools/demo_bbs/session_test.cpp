@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller's session at the name prompt, driven on a clock of the test's own:
 // the moments handed to it are made up, so the 120 s limit is tried without
 // waiting for it.

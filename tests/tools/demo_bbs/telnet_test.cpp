@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/demo_bbs/telnet.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/demo_bbs/visit_files.h"
 
 #include <gtest/gtest.h>

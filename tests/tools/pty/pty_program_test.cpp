@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Programs started on a pseudo-terminal: what they get as their terminal,
 // directory and environment, and how a start that fails ends.
 #include "tools/pty/pty_program.h"

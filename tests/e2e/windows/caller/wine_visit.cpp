@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/e2e/windows/caller/wine_visit.h"
 
 #include <arpa/inet.h>

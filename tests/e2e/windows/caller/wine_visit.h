@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A visit to the Windows door under Wine, as a Windows BBS runs it: the test
 // BBS (natter_test_bbs.exe) started under Wine on a pseudo-terminal, which is
 // the sysop's console of the BBS and of the door it starts, and the caller on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NATTER.EXE under Wine as a Windows BBS runs a socket door: DOOR32.SYS names
 // the caller's socket, inherited by the door; the caller on loopback sees the
 // same visit as a caller of the Linux door, and the wall holds the same bytes.
