@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "platform/posix/host_path.h"
+#include "platform/posix/kernel_timer.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_write.h"
 #include "platform/posix/replace_file.h"
@@ -24,9 +25,9 @@
 namespace platform::posix {
 namespace {
 
-// While a lock is awaited, a timer interrupts the wait this often so that the
-// deadline is seen; between its ticks the waiter sleeps in the kernel.
-constexpr long kLockTickMicroseconds = 20000;
+// Once a lock wait's deadline has come, its timer rings again this often,
+// until the blocking request has ended.
+constexpr double kLockReringSeconds = 0.01;
 
 bool IsDirectory(const std::string& path) {
   struct stat status {};
@@ -98,30 +99,80 @@ void ReleaseLock(int fd) {
 #endif
 }
 
-// Only there to interrupt a waiting lock request.
-void OnLockTick(int) {}
+// Only there to end a blocking lock request: installed once, without
+// SA_RESTART, and left installed, so that threads waiting at once never put
+// back each other's dispositions.
+void OnLockDeadline(int) {}
 
-// Waits in the kernel for the lock, so that it is handed over the moment it
-// is free; a repeating timer ends each wait for a look at the deadline.
-FileError WaitForLock(int fd, LockMode mode, double deadline) {
-  struct sigaction tick {}, previous {};
-  tick.sa_handler = OnLockTick;
-  sigemptyset(&tick.sa_mask);
-  tick.sa_flags = 0;  // no restart: the tick must end the wait
-  sigaction(SIGALRM, &tick, &previous);
-  const itimerval every{{0, kLockTickMicroseconds}, {0, kLockTickMicroseconds}};
-  const itimerval off{};
-  setitimer(ITIMER_REAL, &every, nullptr);
-  FileError result = FileError::kFileBusy;
-  while (MonotonicSeconds() < deadline) {
-    const int error = RequestLock(fd, mode, /*wait=*/true);
-    if (error == EINTR) continue;
-    result = error == 0 ? FileError::kNone : ErrorOf(error);
-    break;
+void InstallLockDeadlineHandler() {
+  static const bool installed = [] {
+    struct sigaction ring {};
+    ring.sa_handler = OnLockDeadline;
+    sigemptyset(&ring.sa_mask);
+    ring.sa_flags = 0;  // no restart: the ring must end the request
+    return sigaction(SIGALRM, &ring, nullptr) == 0;
+  }();
+  (void)installed;
+}
+
+timeval AsTimeval(double seconds) {
+  const auto whole = static_cast<time_t>(seconds);
+  return {whole, static_cast<suseconds_t>((seconds - static_cast<double>(whole)) * 1e6)};
+}
+
+// Ends the calling thread's blocking lock request at `deadline`: a timer
+// rings SIGALRM at this thread then, and again every kLockReringSeconds
+// after, for a ring that came just before the request began and so ended
+// nothing. Until the deadline the timer costs nothing: the waiting thread
+// sleeps in the kernel and is woken only by the lock's hand-over or by the
+// ring. Where the kernel has no timer for one thread, the process's real-time
+// interval timer rings instead.
+class LockDeadline {
+ public:
+  explicit LockDeadline(double deadline) {
+    InstallLockDeadlineHandler();
+    timer_ = MakeKernelTimer(SIGALRM, /*thisThread=*/true);
+    if (timer_ >= 0 && SetKernelTimer(timer_, deadline, kLockReringSeconds)) return;
+    if (timer_ >= 0) DeleteKernelTimer(timer_);
+    timer_ = -1;
+    const double left = std::max(deadline - MonotonicSeconds(), 1e-6);
+    const itimerval ring{AsTimeval(kLockReringSeconds), AsTimeval(left)};
+    setitimer(ITIMER_REAL, &ring, nullptr);
   }
-  setitimer(ITIMER_REAL, &off, nullptr);
-  sigaction(SIGALRM, &previous, nullptr);
-  return result;
+  ~LockDeadline() {
+    if (timer_ >= 0) {
+      DeleteKernelTimer(timer_);
+    } else {
+      const itimerval off{};
+      setitimer(ITIMER_REAL, &off, nullptr);
+    }
+  }
+  LockDeadline(const LockDeadline&) = delete;
+  LockDeadline& operator=(const LockDeadline&) = delete;
+
+ private:
+  int timer_ = -1;
+};
+
+// Waits in one blocking request, which the kernel ends the moment the lock
+// is handed over, or the deadline's timer ends; a signal of the program's own
+// (a stop, a hang-up, the idle alarm) ends it early and the wait goes on, so
+// that the program's loop sees its flags only once the lock is settled.
+FileError WaitInKernel(int fd, LockMode mode, double deadline) {
+  const LockDeadline timer(deadline);
+  for (;;) {
+    const int error = RequestLock(fd, mode, /*wait=*/true);
+    if (error == 0) return FileError::kNone;
+    if (error != EINTR) return ErrorOf(error);
+    if (MonotonicSeconds() >= deadline) return FileError::kFileBusy;
+  }
+}
+
+// Waits for a lock that another open file holds until monotonic second
+// `deadline`. The one place that picks how: on a local file system, a
+// request that blocks in the kernel until the deadline.
+FileError WaitForLock(int fd, LockMode mode, double deadline) {
+  return WaitInKernel(fd, mode, deadline);
 }
 
 // Takes the lock at once when it is free, otherwise waits for it at most

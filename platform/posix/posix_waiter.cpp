@@ -5,10 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 #if defined(__linux__)
-#include <signal.h>
 #include <sys/epoll.h>
-#include <sys/syscall.h>
-#include <time.h>
 #endif
 
 #include <algorithm>
@@ -18,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/kernel_timer.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/signals.h"
 
@@ -46,31 +44,12 @@ constexpr double kAlarmFrom = 1;
 // would cost a system call a key.
 constexpr double kAlarmSlack = 0.01;
 
-#if defined(__linux__)
-// The alarm is one of the kernel's timers, asked for directly. The C
-// library's timer_create also serves timers that start a thread, and brings
-// thread creation with it, which a statically linked program would carry and
-// map without ever using it. A timer that rings with a signal takes the
-// library's own sigevent and itimerspec, where time_t is a long as the
-// kernel's calls have it (elsewhere the waits keep poll()'s timeout).
-constexpr bool kKernelTimers = sizeof(time_t) == sizeof(long);
-
-int MakeKernelTimer(int signalNumber) {
-  if (!kKernelTimers) return -1;
-  sigevent ring{};
-  ring.sigev_notify = SIGEV_SIGNAL;
-  ring.sigev_signo = signalNumber;
-  int id = -1;
-  if (syscall(SYS_timer_create, CLOCK_MONOTONIC, &ring, &id) != 0) return -1;
-  return id;
-}
-#endif
 
 }  // namespace
 
 PosixWaiter::~PosixWaiter() {
 #if defined(__linux__)
-  if (alarm_ >= 0) syscall(SYS_timer_delete, alarm_);
+  if (alarm_ >= 0) DeleteKernelTimer(alarm_);
   if (epoll_ >= 0) close(epoll_);
 #endif
 }
@@ -93,11 +72,7 @@ bool PosixWaiter::SetAlarm(double at) {
 #if defined(__linux__)
   if (alarm_ < 0) alarm_ = MakeKernelTimer(AlarmSignal());
   if (alarm_ < 0) return false;
-  const double whole = std::floor(at);
-  itimerspec when{};
-  when.it_value.tv_sec = static_cast<time_t>(whole);
-  when.it_value.tv_nsec = static_cast<long>((at - whole) * 1e9);
-  if (syscall(SYS_timer_settime, alarm_, TIMER_ABSTIME, &when, nullptr) != 0) return false;
+  if (!SetKernelTimer(alarm_, at)) return false;
   alarmAt_ = at;
   return true;
 #else

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Locks between processes, as nodes running at once take them on the wall.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +105,35 @@ TEST_F(PosixLocks, TheBoundedWaitEndsBusyInAboutTheAskedTime) {
   EXPECT_EQ(Lock(LockMode::kShared, 0), FileError::kFileBusy);
   other.Release();
   EXPECT_EQ(Lock(LockMode::kExclusive, 0), FileError::kNone);
+}
+
+// The times this thread gave up the processor of its own accord: each sleep
+// in the kernel that something ended.
+long Sleeps() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
+TEST_F(PosixLocks, AWaitForAHeldLockSleepsUntilItsDeadline) {
+  Holder other(wall, LockMode::kExclusive);
+  ASSERT_TRUE(other.holding());
+  const long before = Sleeps();
+  EXPECT_EQ(Lock(LockMode::kExclusive, 1.0), FileError::kFileBusy);
+  // One sleep for the request, a few for the test's own calls; a wait that
+  // looked again every few milliseconds would wake dozens of times.
+  EXPECT_LE(Sleeps() - before, 5);
+}
+
+TEST_F(PosixLocks, WaitsShorterThanTheirOwnSetUpStillEnd) {
+  // The deadline passes before the request begins: the ring that ends the
+  // wait must come again once the request sleeps.
+  Holder other(wall, LockMode::kExclusive);
+  ASSERT_TRUE(other.holding());
+  for (const double seconds : {1e-9, 1e-6, 1e-5, 1e-4, 1e-3}) {
+    SCOPED_TRACE(seconds);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Lock(LockMode::kShared, seconds), FileError::kFileBusy);
+  }
 }
 
 TEST_F(PosixLocks, ALockBelongsToItsOpenFileNotToTheProcess) {
