@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/link_journal.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -63,17 +64,53 @@ Text JournalLine(const JournalEntry& entry) {
 
 std::vector<JournalEntry> ParseJournal(std::string_view bytes) {
   std::vector<JournalEntry> entries;
+  for (JournalSpan& line : ParseJournalLines(bytes)) {
+    if (line.kind == JournalSpan::Kind::kEntry) entries.push_back(std::move(line.entry));
+  }
+  return entries;
+}
+
+std::vector<JournalSpan> ParseJournalLines(std::string_view bytes) {
+  std::vector<JournalSpan> lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
     const std::size_t end = bytes.find('\n', start);
-    if (end == std::string_view::npos) break;  // cut short: no line end
-    std::string_view line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    JournalEntry entry;
-    if (ParseLine(line, entry)) entries.push_back(std::move(entry));
-    start = end + 1;
+    JournalSpan line;
+    line.begin = start;
+    line.end = end == std::string_view::npos ? bytes.size() : end + 1;
+    // A line without its line end was cut short by a stop: never an entry.
+    if (end != std::string_view::npos) {
+      std::string_view text = bytes.substr(start, end - start);
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      if (ParseLine(text, line.entry)) {
+        line.kind = JournalSpan::Kind::kEntry;
+      } else if (!text.empty() && text.front() == '#') {
+        line.kind = JournalSpan::Kind::kMarker;
+      }
+    }
+    lines.push_back(std::move(line));
+    start = lines.back().end;
   }
-  return entries;
+  return lines;
+}
+
+Text JournalMarker(std::string_view packetName) { return "#" + Text(packetName) + "\r\n"; }
+
+std::optional<PendingExport> ParsePendingExport(std::string_view bytes) {
+  if (bytes.empty()) return PendingExport{};
+  const std::size_t nameEnd = bytes.find('\n');
+  if (nameEnd == std::string_view::npos) return std::nullopt;
+  const std::size_t lengthEnd = bytes.find('\n', nameEnd + 1);
+  if (lengthEnd == std::string_view::npos) return std::nullopt;
+  std::size_t length = 0;
+  const char* first = bytes.data() + nameEnd + 1;
+  const char* last = bytes.data() + lengthEnd;
+  const auto parsed = std::from_chars(first, last, length);
+  if (parsed.ec != std::errc() || parsed.ptr != last || length > bytes.size() - lengthEnd - 1) {
+    return std::nullopt;
+  }
+  return PendingExport{Text(bytes.substr(0, nameEnd)), Text(bytes.substr(lengthEnd + 1, length)),
+                       Text(bytes.substr(lengthEnd + 1 + length))};
 }
 
 bool LinkConfigured(platform::FileSystem& files, const Text& doorDirectory) {

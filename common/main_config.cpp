@@ -10,15 +10,6 @@ std::uint64_t RecordOffset(std::size_t record) {
   return (record - 1) * kRecordSize;
 }
 
-// Every byte of a record file; a missing file is created, empty.
-platform::FileResult<Text> ReadWholeRecordFile(platform::FileSystem& files, const Text& fileName) {
-  auto opened = files.OpenRecordFile(fileName);
-  if (!opened.ok()) return {{}, opened.error};
-  const platform::FileResult<std::uint64_t> size = opened.value->Size();
-  if (!size.ok()) return {{}, size.error};
-  return opened.value->Read(0, static_cast<std::size_t>(size.value));
-}
-
 // Puts `text` as record `record` (from 1) into a file's bytes, growing them
 // with zero bytes when the file was shorter.
 void PutRecord(Text& bytes, std::size_t record, std::string_view text) {
@@ -47,7 +38,7 @@ platform::FileError WriteMainRecords(platform::FileSystem& files, const Text& fi
                                      const std::vector<Text>& records) {
   // The new file is built whole from the old one with the records patched in,
   // and then replaces it, so an interrupted write leaves one or the other.
-  platform::FileResult<Text> bytes = ReadWholeRecordFile(files, fileName);
+  platform::FileResult<Text> bytes = ReadWholeFile(files, fileName);
   if (!bytes.ok()) return bytes.error;
   for (std::size_t i = 0; i < records.size(); ++i) PutRecord(bytes.value, i + 1, records[i]);
   return files.ReplaceFile(fileName, bytes.value);
@@ -57,4 +48,13 @@ Text AsRecord(std::string_view text) {
   Text record(text.substr(0, kRecordSize));
   record.resize(kRecordSize, ' ');
   return record;
+}
+
+platform::FileResult<std::string> ReadWholeFile(platform::FileSystem& files,
+                                                const std::string& path) {
+  auto opened = files.OpenRecordFile(path);
+  if (!opened.ok()) return {{}, opened.error};
+  const platform::FileResult<std::uint64_t> size = opened.value->Size();
+  if (!size.ok()) return {{}, size.error};
+  return opened.value->Read(0, static_cast<std::size_t>(size.value));
 }

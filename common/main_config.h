@@ -21,5 +21,9 @@ platform::FileResult<std::vector<Text>> ReadMainRecords(platform::FileSystem& fi
 platform::FileError WriteMainRecords(platform::FileSystem& files, const Text& fileName,
                                      const std::vector<Text>& records);
 
+// Every byte of a file (a missing file is created, empty).
+platform::FileResult<std::string> ReadWholeFile(platform::FileSystem& files,
+                                                const std::string& path);
+
 // A text as one 80-byte record: cut after 80 bytes or filled with blanks.
 Text AsRecord(std::string_view text);

@@ -36,6 +36,15 @@ Text ShiftWall(std::string_view wall, std::string_view heading, std::string_view
   return shifted;
 }
 
+std::uint64_t WallFingerprint(std::string_view wall) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : wall) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
 std::string_view VerbOfAction(std::string_view key) {
   if (key.size() != 1) return {};
   for (const Action& action : kActions) {
@@ -68,6 +77,20 @@ platform::FileError UpdateWall(platform::FileSystem& files, const std::string& w
 platform::FileError UpdateWallWith(platform::FileSystem& files, const std::string& wallPath,
                                    const WallPlan& plan,
                                    const std::function<platform::FileError()>& alsoUnderLock) {
+  const WallRewrite rewrite = [&plan](Text& wall) -> platform::FileResult<bool> {
+    std::vector<WallEntry> entries;
+    if (platform::FileError error = plan(wall, entries); error != platform::FileError::kNone) {
+      return {false, error};
+    }
+    for (const WallEntry& entry : entries) wall = ShiftWall(wall, entry.heading, entry.text);
+    return {!entries.empty()};
+  };
+  return RewriteWall(files, wallPath, rewrite, alsoUnderLock);
+}
+
+platform::FileError RewriteWall(platform::FileSystem& files, const std::string& wallPath,
+                                const WallRewrite& rewrite,
+                                const std::function<platform::FileError()>& alsoUnderLock) {
   using platform::FileError;
   auto opened = files.OpenRecordFile(wallPath, platform::LockMode::kExclusive,
                                      kWallLockWaitSeconds);
@@ -75,21 +98,20 @@ platform::FileError UpdateWallWith(platform::FileSystem& files, const std::strin
   platform::RecordFile& file = *opened.value;
   auto wall = file.Read(0, kWallBytes);
   if (!wall.ok()) return wall.error;
-  std::vector<WallEntry> entries;
-  if (FileError error = plan(wall.value, entries); error != FileError::kNone) return error;
-  if (!entries.empty()) {
-    Text shifted = std::move(wall.value);
-    for (const WallEntry& entry : entries) shifted = ShiftWall(shifted, entry.heading, entry.text);
-    if (FileError error = file.Write(0, shifted); error != FileError::kNone) return error;
+  const platform::FileResult<bool> rewritten = rewrite(wall.value);
+  if (!rewritten.ok()) return rewritten.error;
+  const bool write = rewritten.value;
+  if (write) {
+    if (FileError error = file.Write(0, wall.value); error != FileError::kNone) return error;
   }
   if (alsoUnderLock) {
     // What runs after the write relies on the wall being on the medium first.
-    if (!entries.empty()) {
+    if (write) {
       if (FileError error = file.Flush(); error != FileError::kNone) return error;
     }
     return alsoUnderLock();
   }
-  if (entries.empty()) return FileError::kNone;
+  if (!write) return FileError::kNone;
   // The next node may go on as soon as the new wall is written: the lock is
   // given up before the flush, so the flushes of nodes posting at once share
   // the disk's commits instead of following one another. The update still

@@ -4,6 +4,7 @@
 // locked update that appends entries to it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ inline constexpr double kWallLockWaitSeconds = 5;
 // The wall after one entry: records 3 to 16 moved up to 1 to 14, the heading
 // as record 15 and the text code and text as record 16.
 Text ShiftWall(std::string_view wall, std::string_view heading, std::string_view text);
+
+// A fingerprint of a wall's bytes, or of any bytes (64-bit FNV-1a).
+std::uint64_t WallFingerprint(std::string_view wall);
 
 // The verb an action key writes into the heading; empty for no action.
 std::string_view VerbOfAction(std::string_view key);
@@ -51,3 +55,13 @@ using WallPlan = std::function<platform::FileError(const Text& wall, std::vector
 platform::FileError UpdateWallWith(platform::FileSystem& files, const std::string& wallPath,
                                    const WallPlan& plan,
                                    const std::function<platform::FileError()>& alsoUnderLock = {});
+
+// The same update for any change of the sixteen records: `rewrite` sees them
+// as they are (1280 bytes, what the file lacks as zero bytes) and may change
+// them in place; they are written back when its value is true. Its failure
+// stops the update before anything is written. What it does besides runs
+// under the exclusive lock, before the wall is written.
+using WallRewrite = std::function<platform::FileResult<bool>(Text& wall)>;
+platform::FileError RewriteWall(platform::FileSystem& files, const std::string& wallPath,
+                                const WallRewrite& rewrite,
+                                const std::function<platform::FileError()>& alsoUnderLock = {});

@@ -7,7 +7,6 @@
 // is emptied down to a marker line naming that packet. The packet reaches
 // the packet directory last, and NATLINK.OUT is emptied. A run that finds
 // NATLINK.OUT full finishes the earlier one before it takes anything new.
-#include <charconv>
 #include <functional>
 
 #include "common/link_journal.h"
@@ -34,7 +33,7 @@ Text Describe(const std::string& path, FileError error) {
 
 // What an emptied journal holds: a line that is no entry, naming the packet
 // that took the entries.
-Text EmptiedJournal(const Pending& pending) { return "#" + pending.name + "\r\n"; }
+Text EmptiedJournal(const Pending& pending) { return JournalMarker(pending.name); }
 
 FileError Replace(LinkRun& run, const std::string& path, std::string_view bytes, Text& failure) {
   const FileError error = run.host.files.ReplaceFile(path, bytes);
@@ -73,22 +72,14 @@ bool ReadPending(LinkRun& run, Pending& pending, Text& failure) {
     failure = Describe(run.Path(kPendingName), read.error);
     return false;
   }
-  const Text& bytes = read.value;
-  if (bytes.empty()) return true;
-  const std::size_t nameEnd = bytes.find('\n');
-  const std::size_t lengthEnd = nameEnd == Text::npos ? Text::npos : bytes.find('\n', nameEnd + 1);
-  std::size_t length = 0;
-  const char* first = bytes.data() + nameEnd + 1;
-  const char* last = bytes.data() + (lengthEnd == Text::npos ? nameEnd + 1 : lengthEnd);
-  const auto parsed = std::from_chars(first, last, length);
-  if (lengthEnd == Text::npos || parsed.ec != std::errc() || parsed.ptr != last ||
-      length > bytes.size() - lengthEnd - 1) {
+  const std::optional<PendingExport> parsed = ParsePendingExport(read.value);
+  if (!parsed) {
     failure = run.Path(kPendingName) + " is damaged (remove it to go on; its entries are lost)";
     return false;
   }
-  pending.name = bytes.substr(0, nameEnd);
-  pending.taken = bytes.substr(lengthEnd + 1, length);
-  pending.bytes = bytes.substr(lengthEnd + 1 + length);
+  pending.name = parsed->name;
+  pending.taken = parsed->taken;
+  pending.bytes = parsed->bytes;
   return true;
 }
 

@@ -120,21 +120,3 @@ std::uint32_t ReserveSerials(LinkState& state, std::int64_t unixSeconds, std::ui
   state.serial = first + count - 1;
   return first;
 }
-
-std::uint64_t WallFingerprint(std::string_view wall) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (const char c : wall) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
-}
-
-platform::FileResult<std::string> ReadWholeFile(platform::FileSystem& files,
-                                                const std::string& path) {
-  auto opened = files.OpenRecordFile(path);
-  if (!opened.ok()) return {{}, opened.error};
-  const auto size = opened.value->Size();
-  if (!size.ok()) return {{}, size.error};
-  return opened.value->Read(0, static_cast<std::size_t>(size.value));
-}

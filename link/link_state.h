@@ -10,12 +10,13 @@
 #include <optional>
 #include <string>
 
+#include "common/link_journal.h"
+#include "common/main_config.h"
 #include "common/text.h"
 #include "common/wall_file.h"
 #include "platform/files.h"
 
 inline constexpr std::string_view kStateName = "NATLINK.DAT";
-inline constexpr std::string_view kPendingName = "NATLINK.OUT";
 inline constexpr std::string_view kRunLockName = "NATLINK.LCK";
 // How many imported MSGIDs are remembered against a message that comes again.
 inline constexpr std::size_t kSeenKept = 2000;
@@ -54,10 +55,3 @@ platform::FileError WriteLinkState(platform::FileSystem& files, const std::strin
 // above every serial reserved before. The caller writes the state before it
 // uses them, so a stop after that leaves a gap, never a reuse.
 std::uint32_t ReserveSerials(LinkState& state, std::int64_t unixSeconds, std::uint32_t count);
-
-// A fingerprint of a wall's bytes (64-bit FNV-1a).
-std::uint64_t WallFingerprint(std::string_view wall);
-
-// A whole file's bytes (a missing file is created, empty).
-platform::FileResult<std::string> ReadWholeFile(platform::FileSystem& files,
-                                                const std::string& path);

@@ -47,6 +47,60 @@ TEST(Journal, AppendKeepsACutLineApart) {
   EXPECT_EQ(entries[0].text, "next");
 }
 
+TEST(Journal, LinesKeepTheirPlaceAndKind) {
+  const std::string bytes = "#00000001.pkt\r\n1\tA\tone\r\nnoise\r\n2\tB\ttwo\r\n3\tC\tcut";
+  const auto lines = ParseJournalLines(bytes);
+  ASSERT_EQ(lines.size(), 5u);
+  using Kind = JournalSpan::Kind;
+  const Kind kinds[] = {Kind::kMarker, Kind::kEntry, Kind::kOther, Kind::kEntry, Kind::kOther};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].kind, kinds[i]);
+    EXPECT_EQ(lines[i].begin, at) << "the lines cover the bytes in order";
+    at = lines[i].end;
+  }
+  EXPECT_EQ(at, bytes.size());
+  EXPECT_EQ(lines[3].entry.name, "B");
+  EXPECT_EQ(bytes.substr(0, lines[0].end), JournalMarker("00000001.pkt"));
+}
+
+TEST(Journal, PendingExportAsNatlinkOutHoldsIt) {
+  const auto pending = ParsePendingExport("0000abcd.pkt\n9\n1\tA\tone\r\nPACKET");
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(pending->name, "0000abcd.pkt");
+  EXPECT_EQ(pending->taken, "1\tA\tone\r\n");
+  EXPECT_EQ(pending->bytes, "PACKET");
+  ASSERT_TRUE(ParsePendingExport(""));
+  EXPECT_TRUE(ParsePendingExport("")->name.empty());
+  for (const char* damaged : {"name", "name\n", "name\nx\n", "name\n99\nshort"}) {
+    EXPECT_FALSE(ParsePendingExport(damaged)) << damaged;
+  }
+}
+
+TEST(WallUpdate, ARewriteWritesOnlyWhenItSaysSo) {
+  fakes::FakeFileSystem files;
+  files.files["W"] = std::string(1280, 'a') + "past the sixteenth";
+  const WallRewrite keep = [](Text& wall) -> platform::FileResult<bool> {
+    wall[0] = 'x';
+    return {false};
+  };
+  ASSERT_EQ(RewriteWall(files, "W", keep), platform::FileError::kNone);
+  EXPECT_EQ(files.files["W"][0], 'a');
+  const WallRewrite change = [](Text& wall) -> platform::FileResult<bool> {
+    wall[0] = 'x';
+    return {true};
+  };
+  ASSERT_EQ(RewriteWall(files, "W", change), platform::FileError::kNone);
+  EXPECT_EQ(files.files["W"], "x" + std::string(1279, 'a') + "past the sixteenth");
+  const WallRewrite fail = [](Text& wall) -> platform::FileResult<bool> {
+    wall[0] = 'y';
+    return {true, platform::FileError::kDiskFull};
+  };
+  EXPECT_EQ(RewriteWall(files, "W", fail), platform::FileError::kDiskFull);
+  EXPECT_EQ(files.files["W"][0], 'x');
+}
+
 TEST(WallUpdate, SeveralEntriesInOneWriteAndTheHeadingsAction) {
   fakes::FakeFileSystem files;
   std::vector<WallEntry> entries;
