@@ -120,21 +120,29 @@ bool LinkConfigured(platform::FileSystem& files, const Text& doorDirectory) {
          read.error != platform::FileError::kBadFileName;
 }
 
-platform::FileError AppendToJournal(platform::FileSystem& files, const std::string& path,
-                                    const JournalEntry& entry) {
+platform::FileResult<std::unique_ptr<platform::RecordFile>> WriteToJournal(
+    platform::FileSystem& files, const std::string& path, const JournalEntry& entry) {
   using platform::FileError;
   auto opened = files.OpenRecordFile(path);
-  if (!opened.ok()) return opened.error;
+  if (!opened.ok()) return opened;
   platform::RecordFile& file = *opened.value;
   const auto size = file.Size();
-  if (!size.ok()) return size.error;
+  if (!size.ok()) return {nullptr, size.error};
   Text line = JournalLine(entry);
   if (size.value > 0) {
     const auto last = file.Read(size.value - 1, 1);
-    if (!last.ok()) return last.error;
+    if (!last.ok()) return {nullptr, last.error};
     // The tab makes the cut line malformed, so it is never taken for an entry.
     if (last.value != "\n") line = "\t\r\n" + line;
   }
-  if (FileError error = file.Write(size.value, line); error != FileError::kNone) return error;
-  return file.Flush();
+  if (FileError error = file.Write(size.value, line); error != FileError::kNone) {
+    return {nullptr, error};
+  }
+  return opened;
+}
+
+platform::FileError AppendToJournal(platform::FileSystem& files, const std::string& path,
+                                    const JournalEntry& entry) {
+  auto written = WriteToJournal(files, path, entry);
+  return written.ok() ? written.value->Flush() : written.error;
 }

@@ -10,6 +10,7 @@
 // the packet's.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,8 +63,14 @@ std::optional<PendingExport> ParsePendingExport(std::string_view bytes);
 // True when the door directory holds the link's configuration file.
 bool LinkConfigured(platform::FileSystem& files, const Text& doorDirectory);
 
-// Appends one line at the end of the journal with one write and a flush. A
-// last line cut short by a stop is first closed as a malformed line, so it
-// stays apart and is never read as an entry. The caller holds the wall's lock.
+// Writes one line at the end of the journal with one write, and hands back
+// the open journal, not yet flushed, for the caller to push to the medium
+// when it is ready. A last line cut short by a stop is first closed as a
+// malformed line, so it stays apart and is never read as an entry. The
+// caller holds the wall's lock, under which the wall link takes the journal.
+platform::FileResult<std::unique_ptr<platform::RecordFile>> WriteToJournal(
+    platform::FileSystem& files, const std::string& path, const JournalEntry& entry);
+
+// WriteToJournal and the flush at once.
 platform::FileError AppendToJournal(platform::FileSystem& files, const std::string& path,
                                     const JournalEntry& entry);

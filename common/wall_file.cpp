@@ -74,23 +74,15 @@ platform::FileError UpdateWall(platform::FileSystem& files, const std::string& w
   return UpdateWallWith(files, wallPath, plan, alsoUnderLock);
 }
 
-platform::FileError UpdateWallWith(platform::FileSystem& files, const std::string& wallPath,
-                                   const WallPlan& plan,
-                                   const std::function<platform::FileError()>& alsoUnderLock) {
-  const WallRewrite rewrite = [&plan](Text& wall) -> platform::FileResult<bool> {
-    std::vector<WallEntry> entries;
-    if (platform::FileError error = plan(wall, entries); error != platform::FileError::kNone) {
-      return {false, error};
-    }
-    for (const WallEntry& entry : entries) wall = ShiftWall(wall, entry.heading, entry.text);
-    return {!entries.empty()};
-  };
-  return RewriteWall(files, wallPath, rewrite, alsoUnderLock);
-}
+namespace {
 
-platform::FileError RewriteWall(platform::FileSystem& files, const std::string& wallPath,
-                                const WallRewrite& rewrite,
-                                const std::function<platform::FileError()>& alsoUnderLock) {
+// The locked rewrite for every caller: `alsoUnderLock` runs after the wall
+// is written and flushed, still under the lock; `beside` writes under the
+// lock after the wall, and is flushed after it, outside the lock.
+platform::FileError RewriteLocked(platform::FileSystem& files, const std::string& wallPath,
+                                  const WallRewrite& rewrite,
+                                  const std::function<platform::FileError()>& alsoUnderLock,
+                                  const WriteBeside& beside) {
   using platform::FileError;
   auto opened = files.OpenRecordFile(wallPath, platform::LockMode::kExclusive,
                                      kWallLockWaitSeconds);
@@ -112,10 +104,51 @@ platform::FileError RewriteWall(platform::FileSystem& files, const std::string& 
     return alsoUnderLock();
   }
   if (!write) return FileError::kNone;
+  // What goes with the wall is written while the lock still orders it
+  // against the other nodes' writes and the wall link's.
+  WrittenBeside written;
+  if (beside) written = beside();
   // The next node may go on as soon as the new wall is written: the lock is
-  // given up before the flush, so the flushes of nodes posting at once share
-  // the disk's commits instead of following one another. The update still
-  // ends only once the wall is on the medium.
+  // given up before the flushes, so the flushes of nodes posting at once
+  // share the disk's commits instead of following one another. The update
+  // still ends only once the wall, and what went with it, is on the medium.
   file.Unlock();
-  return file.Flush();
+  if (FileError error = file.Flush(); error != FileError::kNone) return error;
+  if (!written.ok()) return written.error;
+  return written.value ? written.value->Flush() : FileError::kNone;
+}
+
+// The rewrite that appends `plan`'s entries.
+WallRewrite Appending(const WallPlan& plan) {
+  return [&plan](Text& wall) -> platform::FileResult<bool> {
+    std::vector<WallEntry> entries;
+    if (platform::FileError error = plan(wall, entries); error != platform::FileError::kNone) {
+      return {false, error};
+    }
+    for (const WallEntry& entry : entries) wall = ShiftWall(wall, entry.heading, entry.text);
+    return {!entries.empty()};
+  };
+}
+
+}  // namespace
+
+platform::FileError UpdateWallWith(platform::FileSystem& files, const std::string& wallPath,
+                                   const WallPlan& plan,
+                                   const std::function<platform::FileError()>& alsoUnderLock) {
+  return RewriteLocked(files, wallPath, Appending(plan), alsoUnderLock, {});
+}
+
+platform::FileError RewriteWall(platform::FileSystem& files, const std::string& wallPath,
+                                const WallRewrite& rewrite,
+                                const std::function<platform::FileError()>& alsoUnderLock) {
+  return RewriteLocked(files, wallPath, rewrite, alsoUnderLock, {});
+}
+
+platform::FileError PostToWall(platform::FileSystem& files, const std::string& wallPath,
+                               const WallEntry& entry, const WriteBeside& beside) {
+  const WallPlan plan = [&entry](const Text&, std::vector<WallEntry>& planned) {
+    planned = {entry};
+    return platform::FileError::kNone;
+  };
+  return RewriteLocked(files, wallPath, Appending(plan), {}, beside);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,3 +66,18 @@ using WallRewrite = std::function<platform::FileResult<bool>(Text& wall)>;
 platform::FileError RewriteWall(platform::FileSystem& files, const std::string& wallPath,
                                 const WallRewrite& rewrite,
                                 const std::function<platform::FileError()>& alsoUnderLock = {});
+
+// A write made under the wall's lock just after the wall's own, and pushed
+// to the medium with it once the lock is given up: the open file it wrote,
+// not yet flushed (null when it had nothing to write), or its failure.
+using WrittenBeside = platform::FileResult<std::unique_ptr<platform::RecordFile>>;
+using WriteBeside = std::function<WrittenBeside()>;
+
+// A node's post: `entry` appended as UpdateWall appends it, and `beside`
+// run under the lock after the wall's write. The lock is then given up, and
+// the wall and the file `beside` wrote are flushed in that order, outside
+// it, so that the flushes of nodes posting at once share the disk's commits.
+// The post returns once both are on the medium. A failure of `beside` is
+// the post's; the wall, already written, is still flushed.
+platform::FileError PostToWall(platform::FileSystem& files, const std::string& wallPath,
+                               const WallEntry& entry, const WriteBeside& beside);

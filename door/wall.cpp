@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "door/wall.h"
 
-#include <functional>
 #include <utility>
 
 #include "common/link_journal.h"
@@ -92,18 +91,23 @@ void AddWallEntry(Door& door, const Text& text, const Text& heading) {
   // One node at a time: the exclusive lock covers the whole read-shift-write,
   // written with one write so a node stopped at any moment leaves the old
   // wall or the new one. Closing releases the lock.
-  std::function<platform::FileError()> journal;
+  WriteBeside journal;
   if (LinkConfigured(door.host.files, door.state.doorDirectory)) {
-    // The wall link takes the entry from its journal, written under the same lock.
+    // The wall link takes the entry from its journal. The line is written
+    // under the wall's lock, after the wall, and flushed with the wall once
+    // the lock is given up: the visit still ends only when both are on the
+    // medium. A stop between the wall's write and the line's leaves the entry
+    // on the wall alone; natterlink's export finds the wall's own entries
+    // that no journal line carried, and sends those too.
     const char action = ActionOfHeading(heading);
-    journal = [&door, text, action] {
-      if (action == 0) return platform::FileError::kNone;
+    journal = [&door, text, action]() -> WrittenBeside {
+      if (action == 0) return {};
       const JournalEntry entry{action, door.state.callerName, text.substr(0, kRecordSize - 2)};
-      return AppendToJournal(door.host.files, door.state.doorDirectory + Text(kJournalName), entry);
+      return WriteToJournal(door.host.files, door.state.doorDirectory + Text(kJournalName), entry);
     };
   }
   const platform::FileError error =
-      UpdateWall(door.host.files, WallFileName(door.state), {{heading, text}}, journal);
+      PostToWall(door.host.files, WallFileName(door.state), {heading, text}, journal);
   if (error != platform::FileError::kNone) StopOnFileError(door, error);
 }
 

@@ -169,14 +169,14 @@ TEST(Visit, WithTheLinkConfiguredTheEntryAlsoGoesToTheJournal) {
   EXPECT_EQ(f.Wall().substr(14 * 80, 80), Record("`%John Doe `@smiles"));
   EXPECT_EQ(f.fake.files.files["NATLINK.JRN"],
             "1\tOld\tcut sh\t\r\n7\tJohn Doe\th`@i\\x5C\r\n");
-  // The journal is written while the wall's lock is held: no lock of its own;
-  // the wall is flushed before it, and the lock kept to the close. (The first
-  // write is the start-up check's, of no bytes.)
+  // The journal is written while the wall's lock is held, after the wall:
+  // no lock of its own. Both are flushed once the lock is given up, the wall
+  // first. (The first write is the start-up check's, of no bytes.)
   EXPECT_EQ(f.fake.files.lockRequests,
             (std::vector<std::string>{"S CONVERS.TXT", "X CONVERS.TXT"}));
   EXPECT_EQ(f.fake.files.recordEvents,
-            (std::vector<std::string>{"W CONVERS.TXT", "W CONVERS.TXT", "F CONVERS.TXT",
-                                      "W NATLINK.JRN", "F NATLINK.JRN"}));
+            (std::vector<std::string>{"W CONVERS.TXT", "W CONVERS.TXT", "W NATLINK.JRN",
+                                      "U CONVERS.TXT", "F CONVERS.TXT", "F NATLINK.JRN"}));
 }
 
 TEST(Visit, WithoutTheLinkConfigurationNoJournalIsWritten) {

@@ -28,8 +28,8 @@ class QuietOutput : public platform::Output {
 // What a node's door does for one entry when the link is configured.
 void Post(platform::FileSystem& files, const std::string& dir, const std::string& text) {
   const JournalEntry entry{'1', "Node", text};
-  ASSERT_EQ(UpdateWall(files, dir + "/CONVERS.TXT", {{"`%Node `%says", text}},
-                       [&] { return AppendToJournal(files, dir + "/NATLINK.JRN", entry); }),
+  ASSERT_EQ(PostToWall(files, dir + "/CONVERS.TXT", {"`%Node `%says", text},
+                       [&] { return WriteToJournal(files, dir + "/NATLINK.JRN", entry); }),
             platform::FileError::kNone);
 }
 

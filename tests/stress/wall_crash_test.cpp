@@ -2,15 +2,18 @@
 // A node killed at any moment of its update leaves the old wall or the new
 // one, never a half-shifted one, and records past 16 as they were: first an
 // update loop in a child process on the real file system binding, killed at
-// random moments, then real doors killed just after their Enter.
+// random moments (also with the wall link's journal), then real doors killed
+// just after their Enter.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <random>
 
+#include "common/link_journal.h"
 #include "door/door.h"
 #include "door/wall.h"
 #include "platform/posix/posix_files.h"
@@ -85,6 +88,53 @@ TEST(WallCrash, AnUpdateKilledAtAnyMomentLeavesTheOldWallOrTheNew) {
   }
   // The kills fell while the child was updating, not only before it began.
   EXPECT_GT(mostUpdates, 0);
+}
+
+TEST(WallCrash, AnUpdateWithTheJournalKilledAtAnyMomentLeavesEveryLineOnTheWall) {
+  // With the link configured each update also writes a journal line, under
+  // the wall's lock, after the wall. A kill leaves both, neither, or the
+  // newest entry on the wall alone (for the link's export to find); never a
+  // journal line the wall lacks, a line twice, or lines out of order.
+  const int trials = Scaled(50, 1500);
+  Board board(0);
+  const std::string wallDirectory = board.WallPath().substr(0, board.WallPath().rfind('/') + 1);
+  std::ofstream(wallDirectory + std::string(kLinkConfigName)) << "AREA NATTERBOARD\r\n";
+  const std::string journalPath = wallDirectory + std::string(kJournalName);
+  std::mt19937 random(20240603);
+  std::uniform_int_distribution<long> delay(0, 3000);  // microseconds
+  int wallAlone = 0;
+  long mostUpdates = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    board.WriteWall(WallRecords(Board::FirstEntries()) + WallTail());
+    std::ofstream(journalPath, std::ios::trunc).close();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) UpdateUntilKilled(wallDirectory);
+    Pause(delay(random));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the update loop ended by itself";
+
+    const WallReading reading = ReadEntries(board.ReadWall());
+    ASSERT_EQ(reading.error, "");
+    const long updates = reading.entries.front().sequence - 1;
+    ASSERT_EQ(reading.entries, AfterUpdates(updates)) << "a wall no update leaves";
+    std::ifstream in(journalPath, std::ios::binary);
+    const std::string journal((std::istreambuf_iterator<char>(in)), {});
+    const std::vector<JournalEntry> lines = ParseJournal(journal);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ASSERT_EQ(lines[i].text, EntryLine({1, kWallEntries + 1 + static_cast<long>(i)}));
+    }
+    const auto logged = static_cast<long>(lines.size());
+    ASSERT_TRUE(logged == updates || logged == updates - 1)
+        << logged << " journal lines for " << updates << " updates";
+    wallAlone += logged == updates - 1 ? 1 : 0;
+    mostUpdates = std::max(mostUpdates, updates);
+  }
+  EXPECT_GT(mostUpdates, 0);
+  RecordProperty("kills_between_the_wall_and_its_line", wallAlone);
 }
 
 TEST(WallCrash, ADoorKilledJustAfterItsEnterLeavesTheOldWallOrTheNew) {
