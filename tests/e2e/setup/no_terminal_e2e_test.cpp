@@ -87,6 +87,37 @@ TEST(NoTerminal, WithoutATerminalTheUtilityStopsAtOnceSayingSo) {
   EXPECT_TRUE(dir.Snapshot().empty());
 }
 
+// --help and --version answer on standard output with no terminal at all,
+// and a wrong argument ends with status 2 and nothing drawn.
+TEST(NoTerminal, HelpAndVersionAnswerWithoutATerminal) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* output;  // what standard output starts with
+  } cases[] = {
+      {{"--help"}, 0, "Usage: nattersetup\n"},
+      {{"--version"}, 0, "nattersetup (Natterboard) "},
+      {{"--helpme"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    std::vector<std::string> argv{SetupProgram()};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    int status = -1;
+    const std::string output = e2e::RunCommand(argv, &status);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(output.rfind(c.output, 0), 0u) << output;
+    if (c.status == 0) {
+      EXPECT_EQ(output.back(), '\n');
+    } else {
+      EXPECT_EQ(output, "");
+    }
+  }
+  int status = -1;
+  EXPECT_NE(e2e::RunCommand({SetupProgram(), "--help"}, &status).find("--version"),
+            std::string::npos);
+}
+
 TEST(NoTerminal, ATerminalThatGoesAwayWithoutAHangUpSignalEndsTheUtility) {
   e2e::NodeDir dir;
   Pty pty;
