@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "link/link_run.h"
 
+#include <algorithm>
+
 #include "common/link_journal.h"
 #include "link/packet.h"
 
@@ -8,6 +10,48 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: natterlink [--dir DIR] export|import|status";
+
+// What --help prints after the usage line.
+constexpr std::string_view kHelp =
+    "Carries the NATTER wall's entries to and from other BBSes over an FTN echo,\n"
+    "through the BBS's own tosser and mailer. It works in the door directory, the\n"
+    "directory of CONVERS.TXT: the current one, or DIR.\n"
+    "\n"
+    "Commands:\n"
+    "  export   the door's new entries (NATLINK.JRN) as one echomail packet in the\n"
+    "           PACKETS directory, for the tosser\n"
+    "  import   the echo's new messages, from its JAM base, onto the wall\n"
+    "  status   the settings (the password only as set or unset), the entries\n"
+    "           waiting and the last messages sent and taken; writes nothing\n"
+    "\n"
+    "Options:\n"
+    "  --dir DIR   the door directory\n"
+    "  --help, -h  print this help and end\n"
+    "  --version   print the version and end\n"
+    "\n"
+    "Files in the door directory:\n"
+    "  NATLINK.CFG  the settings, read: ADDRESS, UPLINK, PASSWORD, AREA, ORIGIN,\n"
+    "               TAG, PACKETS, JAM\n"
+    "  NATLINK.JRN  the door's entries to send; export empties it\n"
+    "  CONVERS.TXT  the wall; import adds to it\n"
+    "  NATLINK.DAT  the last message serial and MSGIDs sent and taken\n"
+    "  NATLINK.OUT  a packet not yet in PACKETS, sent by the next export\n"
+    "  NATLINK.LCK  held while an export or import runs\n"
+    "Elsewhere: export writes PACKETS/<8 hex digits>.pkt; import reads the JAM\n"
+    "base's .jhr, .jdx and .jdt under the tosser's lock.\n"
+    "\n"
+    "Exit status: 0 done (also with nothing to do); 1 a file, the JAM base or the\n"
+    "state failed (one line on standard error says which); 2 a wrong command line\n"
+    "or NATLINK.CFG.";
+
+// Each line of `text` as a line of output.
+void PrintLines(platform::Output& out, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    out.Line(Text(text.substr(0, end)));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+}
 
 // The directory as a prefix of file names.
 Text AsDirectory(std::string_view dir) {
@@ -72,6 +116,7 @@ int RunNatterlink(platform::LinkHost& host, const std::vector<std::string>& argu
     const std::string& argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
       host.output.Line(Text(kUsage));
+      PrintLines(host.output, kHelp);
       return kExitDone;
     }
     if (argument == "--version") {

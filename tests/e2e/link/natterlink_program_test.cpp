@@ -62,4 +62,20 @@ TEST(NatterlinkProgram, TheStatusShowsThePasswordOnlyAsSet) {
   EXPECT_EQ(status, 2);
 }
 
+// --help is the sysop's reference at the prompt: the commands, the options,
+// the files and the exit statuses, on standard output, with status 0.
+TEST(NatterlinkProgram, HelpListsCommandsOptionsFilesAndExitStatuses) {
+  e2e::NodeDir dir;
+  int status = -1;
+  const std::string help = e2e::RunCommand({NATTERLINK_PROGRAM, "--help"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(help.rfind("usage: natterlink [--dir DIR] export|import|status\n", 0), 0u) << help;
+  for (const char* item : {"  export ", "  import ", "  status ", "--dir DIR", "--version",
+                           "NATLINK.CFG", "NATLINK.JRN", "NATLINK.DAT", "NATLINK.OUT",
+                           "NATLINK.LCK", "CONVERS.TXT", "PACKETS", "JAM", "Exit status: 0"}) {
+    EXPECT_NE(help.find(item), std::string::npos) << item << "\n" << help;
+  }
+  EXPECT_TRUE(dir.Snapshot().empty());
+}
+
 }  // namespace
