@@ -3,6 +3,8 @@
 
 #include <vterm.h>
 
+#include <utility>
+
 #include "tests/e2e/cp437_utf8.h"
 
 namespace e2e {
@@ -24,6 +26,15 @@ TerminalEmulator::TerminalEmulator(int rows, int columns)
   vterm_set_utf8(vterm_, 1);
   vterm_screen_reset(vterm_obtain_screen(vterm_), 1);
   vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), 1);
+  vterm_output_set_callback(vterm_, &TerminalEmulator::Answer, this);
+}
+
+void TerminalEmulator::Answer(const char* bytes, std::size_t length, void* self) {
+  static_cast<TerminalEmulator*>(self)->answers_.append(bytes, length);
+}
+
+std::string TerminalEmulator::TakeAnswers() {
+  return std::exchange(answers_, {});
 }
 
 TerminalEmulator::~TerminalEmulator() {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The caller's terminal program: a libvterm screen that takes UTF-8, with
-// its palette read back as PC colours and bold shown bright.
+// its palette read back as PC colours and bold shown bright, and what the
+// terminal answers by itself (a cursor position report) kept for the caller
+// to send.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "tests/e2e/screen_grid.h"
@@ -22,11 +25,16 @@ class TerminalEmulator {
   void Write(std::string_view text);
   // Its screen; colours are its palette indexes as PC colours.
   ScreenGrid Screen() const;
+  // What the terminal answered since the last call (ESC[6n's report, ...).
+  std::string TakeAnswers();
 
  private:
+  static void Answer(const char* bytes, std::size_t length, void* self);
+
   int rows_;
   int columns_;
   VTerm* vterm_;
+  std::string answers_;
 };
 
 }  // namespace e2e

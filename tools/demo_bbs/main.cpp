@@ -10,13 +10,18 @@
 #include "tools/demo_bbs/options.h"
 
 int main(int argc, char** argv) {
-  // Read the options; --help or a wrong one shows the usage.
+  // Read the options; --help or a wrong one shows the usage, --version the
+  // version.
   std::string error;
   std::optional<bbs::Options> options = bbs::ParseOptions(argc, argv, error);
   if (!options) {
     if (!error.empty()) std::cerr << "natterbbs: " << error << "\n";
     std::cerr << bbs::Usage();
     return error.empty() ? 0 : 2;
+  }
+  if (options->version) {
+    std::cout << bbs::VersionLine() << "\n";
+    return 0;
   }
   // Fix the BBS directory and the door as absolute paths: the door runs
   // in the BBS directory, so a relative door path would no longer hold there.

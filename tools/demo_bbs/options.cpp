@@ -50,8 +50,17 @@ bool TakeNumber(Options& options, const NumberOption& option, std::string_view v
 // with `error` set when it is unknown or its value is wrong.
 bool TakeOption(Options& options, int argc, char** argv, int& i, std::string& error) {
   const std::string_view name = argv[i];
-  if (name == "--utf8") {
-    options.utf8 = true;
+  if (name == "--utf8" || name == "--cp437") {
+    const Charset charset = name == "--utf8" ? Charset::kUtf8 : Charset::kCp437;
+    if (options.charset != Charset::kDetect && options.charset != charset) {
+      error = "--utf8 and --cp437 exclude each other";
+      return false;
+    }
+    options.charset = charset;
+    return true;
+  }
+  if (name == "--version") {
+    options.version = true;
     return true;
   }
   if (name == "--once") {
@@ -87,14 +96,21 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
 }
 
 std::string Usage() {
-  return "usage: natterbbs [--port N] [--nodes N] [--dir DIR] [--door PATH] [--utf8]\n"
-         "                 [--minutes N] [--max-connections N | --once]\n"
+  return "usage: natterbbs [--port N] [--nodes N] [--dir DIR] [--door PATH]\n"
+         "                 [--utf8 | --cp437] [--minutes N] [--max-connections N | --once]\n"
+         "       natterbbs --help | --version\n"
          "A small telnet BBS on 127.0.0.1 (port 2323 unless given) that runs the\n"
          "NATTER door for each caller, on nodes 1 to N (4 unless given). DIR is\n"
          "the BBS directory (the current one unless given): the nodes' LINKTO.n\n"
          "and SETUP.n, their drop files under nodeN/ and the shared wall under\n"
-         "natter/. --utf8 sends the door's CP437 as UTF-8. --max-connections\n"
-         "ends the BBS once that many callers have come and gone; --once is 1.\n";
+         "natter/. At connect time the BBS asks each caller's terminal whether it\n"
+         "wants UTF-8 or CP437; --utf8 or --cp437 takes every caller as one of the\n"
+         "two without asking. --max-connections ends the BBS once that many callers\n"
+         "have come and gone; --once is 1.\n";
+}
+
+std::string VersionLine() {
+  return "natterbbs (Natterboard) " NATTERBBS_VERSION;
 }
 
 }  // namespace bbs

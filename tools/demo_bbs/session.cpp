@@ -10,6 +10,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "platform/cp437.h"
 #include "tools/demo_bbs/door_process.h"
 #include "tools/demo_bbs/visit_files.h"
 
@@ -22,8 +23,11 @@ using std::chrono::seconds;
 constexpr std::size_t kChunk = 4096;
 // Beyond this much waiting for one side, the other side is not read.
 constexpr std::size_t kMaxPending = 64 * 1024;
-// A caller who types no name in this time is sent away, so no node hangs.
+// A caller who types no name, or makes no choice at the menu, in this time is
+// sent away, so no node hangs.
 constexpr seconds kNameWait{120};
+// How long the caller's terminal has to say where its cursor is.
+constexpr seconds kProbeWait{1};
 // Time to deliver the last output to a caller who does not read it.
 constexpr seconds kFlushWait{10};
 // After the last output, the caller's last keys are read and dropped for a
@@ -71,8 +75,15 @@ Session::Session(BbsContext& context, int socket, std::string peer, int node, Mo
     BeginClosing(now);
     return;
   }
-  toCaller_ = TelnetGreeting() + NamePrompt::Greeting(node_, context_.options.nodes);
-  deadline_ = now + kNameWait;
+  toCaller_ = TelnetGreeting();
+  // Ask the terminal which character set it speaks, unless the sysop said.
+  if (context_.options.charset == Charset::kDetect) {
+    toCaller_ += CharsetProbe();
+    deadline_ = now + kProbeWait;
+    return;
+  }
+  utf8_ = context_.options.charset == Charset::kUtf8;
+  ShowNamePrompt(now);
 }
 
 Session::~Session() {
@@ -109,6 +120,7 @@ void Session::Handle(const std::vector<pollfd>& fds, Moment now) {
   constexpr short kReadable = POLLIN | POLLHUP | POLLERR;
   if (socketSlot_ >= 0 && socket_ >= 0 && (fds[socketSlot_].revents & kReadable)) ReadCaller(now);
   if (masterSlot_ >= 0 && master_ >= 0 && (fds[masterSlot_].revents & kReadable)) ReadDoor(now);
+  AfterDoor(now);
   SendPending(now);
   if (deadline_ && now >= *deadline_) OnDeadline(now);
   LogEndOnce();
@@ -117,11 +129,11 @@ void Session::Handle(const std::vector<pollfd>& fds, Moment now) {
 void Session::DoorExited(int status) {
   doorRunning_ = false;
   doorStatus_ = status;
-  LogEndOnce();
 }
 
-// The caller's bytes: telnet answers go back at once; the keys go to the
-// name prompt or to the door. After the door has ended they are dropped.
+// The caller's bytes: telnet answers go back at once; the keys go to what
+// the caller is at: the terminal's answer, the name prompt, the door or the
+// menu. While the line is closing they are dropped.
 void Session::ReadCaller(Moment now) {
   char buffer[kChunk];
   const ssize_t n = recv(socket_, buffer, sizeof buffer, 0);
@@ -133,11 +145,42 @@ void Session::ReadCaller(Moment now) {
   if (phase_ == Phase::kClosing) return;
   std::string keys;
   decoder_.Feed({buffer, static_cast<std::size_t>(n)}, keys, toCaller_);
-  if (phase_ == Phase::kNamePrompt) {
-    TakeNameKeys(keys, now);
-  } else {
-    toDoor_ += keys;
+  switch (phase_) {
+    case Phase::kAskingTerminal:
+      TakeProbeAnswer(keys, now);
+      break;
+    case Phase::kNamePrompt:
+      TakeNameKeys(keys, now);
+      break;
+    case Phase::kInDoor:
+      // Once the door has closed its terminal, nothing more goes to it.
+      if (master_ >= 0) toDoor_ += keys;
+      break;
+    case Phase::kMenu:
+      TakeMenuKeys(keys, now);
+      break;
+    case Phase::kClosing:
+    case Phase::kClosed:
+      break;
   }
+}
+
+// The terminal's answer to the probe decides how the caller is spoken to;
+// keys typed before it, with no prompt shown yet, are dropped.
+void Session::TakeProbeAnswer(const std::string& keys, Moment now) {
+  const std::optional<bool> utf8 = probe_.Feed(keys);
+  if (!utf8) return;
+  utf8_ = *utf8;
+  toCaller_ += CharsetProbeErase();
+  LogLine(NodeText(node_) + peer_ + "'s terminal speaks " + (utf8_ ? "UTF-8" : "CP437"));
+  ShowNamePrompt(now);
+}
+
+void Session::ShowNamePrompt(Moment now) {
+  prompt_ = NamePrompt(utf8_);
+  toCaller_ += NamePrompt::Greeting(node_, context_.options.nodes);
+  phase_ = Phase::kNamePrompt;
+  deadline_ = now + kNameWait;
 }
 
 void Session::TakeNameKeys(const std::string& keys, Moment now) {
@@ -171,8 +214,8 @@ void Session::StartVisit(Moment now) {
   const Failure failure = WriteVisitFiles();
   std::string error = failure.value_or("");
   const std::optional<DoorProcess> door =
-      failure ? std::nullopt : StartDoor(context_.options.door, context_.options.dir, node_,
-                                           context_.options.utf8, error);
+      failure ? std::nullopt
+              : StartDoor(context_.options.door, context_.options.dir, node_, utf8_, error);
   if (!door) {
     LogLine(NodeText(node_) + error);
     toCaller_ += "Sorry, the door cannot be opened just now. Goodbye.\r\n";
@@ -187,19 +230,60 @@ void Session::StartVisit(Moment now) {
 }
 
 // The door's output, CP437 and ANSI, goes to the caller as telnet data. The
-// pty reads end of file or EIO once the door has closed it: the visit is
-// over and the line is closed once the output is delivered.
-void Session::ReadDoor(Moment now) {
+// pty reads end of file or EIO once the door has closed it.
+void Session::ReadDoor(Moment) {
   char buffer[kChunk];
   const ssize_t n = read(master_, buffer, sizeof buffer);
   if (n < 0 && WouldBlock()) return;
   if (n <= 0) {
     CloseMaster();
-    BeginClosing(now);
     return;
   }
   const std::string_view output(buffer, static_cast<std::size_t>(n));
   toCaller_ += platform::TelnetEncode(output);
+}
+
+// Once the door has closed its terminal and ended, the visit is over: it is
+// logged, and a caller still on the line is back at the BBS's menu.
+void Session::AfterDoor(Moment now) {
+  if (pid_ < 0 || doorRunning_ || master_ >= 0) return;
+  const bool hungUp = hungUpIn_ == Phase::kInDoor;
+  LogLine(NodeText(node_) + "visit of " + Cp437ToCallerUtf8(name_) + " ended" + (hungUp ? ", the caller hung up" : "") +
+          " (" + DescribeStatus(doorStatus_) + ")");
+  pid_ = -1;
+  if (socket_ >= 0 && phase_ == Phase::kInDoor) ShowMenu(now);
+}
+
+// The BBS's menu after a visit, on a line of its own below what the door
+// left on the screen (its last words stay readable), in the default colours.
+void Session::ShowMenu(Moment now) {
+  toDoor_.clear();
+  toCaller_ +=
+      "\x1B[0m\r\n\r\nBack at the Natterboard demo BBS.\r\n"
+      "  (W) The wall again\r\n"
+      "  (G) Goodbye\r\n"
+      "Your choice: ";
+  phase_ = Phase::kMenu;
+  deadline_ = now + kNameWait;
+}
+
+// W runs the door again, where the caller sees what others added meanwhile;
+// G says goodbye. Other keys are ignored; keys after a W are the door's.
+void Session::TakeMenuKeys(const std::string& keys, Moment now) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const char key = static_cast<char>(keys[i] & ~0x20);
+    if (key == 'W') {
+      toCaller_ += "W\r\n";
+      StartVisit(now);
+      if (phase_ == Phase::kInDoor) toDoor_ += keys.substr(i + 1);
+      return;
+    }
+    if (key == 'G') {
+      toCaller_ += "G\r\n\r\nGoodbye. Call again soon.\r\n";
+      BeginClosing(now);
+      return;
+    }
+  }
 }
 
 void Session::SendPending(Moment now) {
@@ -223,14 +307,24 @@ void Session::SendPending(Moment now) {
 
 void Session::OnDeadline(Moment now) {
   deadline_.reset();
-  if (phase_ == Phase::kNamePrompt) {
+  if (phase_ == Phase::kAskingTerminal) {
+    // No answer: a terminal that cannot say is taken for a BBS terminal.
+    LogLine(NodeText(node_) + peer_ + "'s terminal gave no cursor position: CP437");
+    utf8_ = false;
+    toCaller_ += CharsetProbeErase();
+    ShowNamePrompt(now);
+  } else if (phase_ == Phase::kNamePrompt) {
     toCaller_ += "\r\nNo name given. Goodbye.\r\n";
     LogLine(NodeText(node_) + peer_ + " gave no name in time");
     BeginClosing(now);
-    SendPending(now);
+  } else if (phase_ == Phase::kMenu) {
+    toCaller_ += "\r\nNo choice made. Goodbye.\r\n";
+    LogLine(NodeText(node_) + peer_ + " made no choice at the menu in time");
+    BeginClosing(now);
   } else if (phase_ == Phase::kClosing) {
     CloseSocket();
   }
+  SendPending(now);
 }
 
 void Session::BeginClosing(Moment now) {
@@ -242,7 +336,7 @@ void Session::BeginClosing(Moment now) {
 // The caller hung up (or the connection failed): the pty's master side is
 // closed, which hangs up the door's terminal, and the door ends by itself.
 void Session::CallerGone() {
-  hungUp_ = phase_ != Phase::kClosing;
+  if (phase_ != Phase::kClosing) hungUpIn_ = phase_;
   CloseSocket();
   CloseMaster();
   toCaller_.clear();
@@ -260,15 +354,15 @@ void Session::CloseMaster() {
   master_ = -1;
 }
 
+// The end of a session the visits' lines did not tell.
 void Session::LogEndOnce() {
   if (!Finished() || logged_ || node_ == 0) return;
   logged_ = true;
-  if (pid_ < 0) {
-    if (hungUp_) LogLine(NodeText(node_) + peer_ + " hung up at the name prompt");
-    return;
+  if (hungUpIn_ == Phase::kAskingTerminal || hungUpIn_ == Phase::kNamePrompt) {
+    LogLine(NodeText(node_) + peer_ + " hung up at the name prompt");
+  } else if (hungUpIn_ == Phase::kMenu) {
+    LogLine(NodeText(node_) + Cp437ToCallerUtf8(name_) + " hung up at the menu");
   }
-  LogLine(NodeText(node_) + "visit of " + name_ + " ended" +
-          (hungUp_ ? ", the caller hung up" : "") + " (" + DescribeStatus(doorStatus_) + ")");
 }
 
 }  // namespace bbs

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// One telnet caller of the demo BBS, from connect to hang-up: the name
-// prompt, the files for the visit, the door on its pty, and the relay
-// between the connection and the door.
+// One telnet caller of the demo BBS, from connect to hang-up: the question
+// to the caller's terminal (UTF-8 or CP437), the name prompt, the files for
+// each visit, the door on its pty with the relay between the connection and
+// the door, and the BBS's menu after each visit: the wall again or goodbye.
 #pragma once
 
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/demo_bbs/charset_probe.h"
 #include "tools/demo_bbs/name_prompt.h"
 #include "tools/demo_bbs/options.h"
 #include "tools/demo_bbs/telnet.h"
@@ -29,7 +31,8 @@ struct BbsContext {
   std::vector<bool> prepared;
 };
 
-// One line on standard error, the BBS's log.
+// One line on standard error, the BBS's log, in UTF-8 (names are turned
+// from CP437 before they are put in it).
 void LogLine(const std::string& line);
 
 class Session {
@@ -58,14 +61,19 @@ class Session {
   void DoorExited(int status);
 
  private:
-  enum class Phase { kNamePrompt, kInDoor, kClosing, kClosed };
+  enum class Phase { kAskingTerminal, kNamePrompt, kInDoor, kMenu, kClosing, kClosed };
 
   bool WantsCallerInput() const;
   void ReadCaller(Moment now);
+  void TakeProbeAnswer(const std::string& keys, Moment now);
+  void ShowNamePrompt(Moment now);
   void TakeNameKeys(const std::string& keys, Moment now);
   Failure WriteVisitFiles();
   void StartVisit(Moment now);
   void ReadDoor(Moment now);
+  void AfterDoor(Moment now);
+  void ShowMenu(Moment now);
+  void TakeMenuKeys(const std::string& keys, Moment now);
   void SendPending(Moment now);
   void OnDeadline(Moment now);
   void BeginClosing(Moment now);
@@ -78,8 +86,10 @@ class Session {
   int socket_;
   std::string peer_;
   int node_;
-  Phase phase_ = Phase::kNamePrompt;
+  Phase phase_ = Phase::kAskingTerminal;
+  bool utf8_ = false;  // the caller's terminal speaks UTF-8, not CP437
   TelnetDecoder decoder_;
+  CharsetProbeReader probe_;
   NamePrompt prompt_;
   std::string name_;
   std::string toCaller_;  // telnet bytes waiting for the connection
@@ -88,7 +98,8 @@ class Session {
   pid_t pid_ = -1;
   bool doorRunning_ = false;
   int doorStatus_ = 0;
-  bool hungUp_ = false;      // the caller left before the BBS closed the line
+  // Where the caller left, when they left before the BBS closed the line.
+  std::optional<Phase> hungUpIn_;
   bool outputShut_ = false;  // everything is sent and our side is shut
   std::optional<Moment> deadline_;
   int socketSlot_ = -1;  // where Watch put the connection in the poll set

@@ -41,50 +41,60 @@ void StartLine(TelnetCaller& caller, const std::string& key, std::string_view bl
 }
 
 // The rest of a visit that posts: the line (its echo awaited before Enter,
-// as a caller types), and the door's end closing the line.
-void Post(TelnetCaller& caller, const std::string& key, const std::string& line) {
-  StartLine(caller, key);
+// as a caller types), and the door's end, back at the BBS's menu.
+void Post(TelnetCaller& caller, const std::string& key, const std::string& line,
+          std::string_view block = "\xDE") {
+  StartLine(caller, key, block);
   caller.Type(line);
   ASSERT_TRUE(caller.WaitFor(line)) << caller.Screen();
   caller.Type("\r");
+  EXPECT_TRUE(caller.WaitFor("Your choice: ")) << caller.Screen();
+}
+
+// G at the menu: the BBS says goodbye and closes the line.
+void Leave(TelnetCaller& caller) {
+  caller.Type("g");
+  EXPECT_TRUE(caller.WaitFor("Goodbye.")) << caller.Screen();
   EXPECT_TRUE(caller.WaitForClose()) << caller.Screen();
 }
 
-TEST(DemoBbs, TwoCallersAtOnceEachSeeTheOthersEntryOnTheirNextVisit) {
-  BbsProcess bbs({"--nodes", "2", "--max-connections", "4"});
+TEST(DemoBbs, TwoCallersAtOnceSeeEachOthersEntryWhenTheyAskForTheWallAgain) {
+  BbsProcess bbs({"--nodes", "2", "--max-connections", "2"});
   ASSERT_NE(bbs.Port(), 0) << bbs.Log();
-  {
-    TelnetCaller alice(bbs.Port());
-    TelnetCaller bob(bbs.Port());
-    // Both are in the door at the same time, on nodes 1 and 2, before
-    // either posts. Enter arrives as CR LF from one and CR NUL from the other.
-    EnterDoor(alice, "Alice\r\n");
-    EnterDoor(bob, std::string("Bob\r\0", 5));
-    Post(alice, "1", "Hello from Alice");
-    Post(bob, "9", "Hi there, Alice");
-    EXPECT_EQ(alice.Screen().find("Bob"), std::string::npos);
-  }
-  ASSERT_TRUE(bbs.WaitForLog("visit of Bob ended (door exit 0)")) << bbs.Log();
-  ASSERT_TRUE(bbs.WaitForLog("visit of Alice ended (door exit 0)")) << bbs.Log();
   TelnetCaller alice(bbs.Port());
   TelnetCaller bob(bbs.Port());
+  // Both are in the door at the same time, on nodes 1 and 2, before
+  // either posts. Enter arrives as CR LF from one and CR NUL from the other.
   EnterDoor(alice, "Alice\r\n");
-  EnterDoor(bob, "Bob\r\n");
+  EnterDoor(bob, std::string("Bob\r\0", 5));
+  Post(alice, "1", "Hello from Alice");
+  Post(bob, "9", "Hi there, Alice");
+  EXPECT_EQ(alice.Screen().find("Bob"), std::string::npos);
+  ASSERT_TRUE(bbs.WaitForLog("visit of Bob ended (door exit 0)")) << bbs.Log();
+  ASSERT_TRUE(bbs.WaitForLog("visit of Alice ended (door exit 0)")) << bbs.Log();
+  // The wall again, on the same line: each sees what the other added.
+  alice.Type("W");
+  bob.Type("w");
+  ASSERT_TRUE(alice.WaitFor("Enter Your Choice: ")) << alice.Screen();
+  ASSERT_TRUE(bob.WaitFor("Enter Your Choice: ")) << bob.Screen();
   const std::string aliceSees = Trimmed(alice.Screen());
   const std::string bobSees = Trimmed(bob.Screen());
   EXPECT_NE(aliceSees.find("Bob screams\r\nHi there, Alice"), std::string::npos) << aliceSees;
   EXPECT_NE(bobSees.find("Alice says\r\nHello from Alice"), std::string::npos) << bobSees;
-  // Q posts nothing; the door ends and the BBS closes the line.
+  // Q posts nothing; the door ends, and G at the menu closes the line.
   alice.Type("q");
   bob.Type("Q");
-  EXPECT_TRUE(alice.WaitForClose());
-  EXPECT_TRUE(bob.WaitForClose());
+  ASSERT_TRUE(alice.WaitFor("Your choice: ")) << alice.Screen();
+  ASSERT_TRUE(bob.WaitFor("Your choice: ")) << bob.Screen();
+  Leave(alice);
+  Leave(bob);
   EXPECT_EQ(bbs.WaitForExit(), 0) << bbs.Log();
+  EXPECT_EQ(bbs.Log().find("hung up"), std::string::npos) << bbs.Log();
 }
 
 TEST(DemoBbs, NegotiatesAsABbsAndRefusesOtherOptions) {
-  BbsProcess bbs({"--once"});
-  TelnetCaller caller(bbs.Port());
+  BbsProcess bbs({"--once", "--cp437"});
+  TelnetCaller caller(bbs.Port(), bbstest::Terminal::kScript);
   ASSERT_TRUE(caller.WaitFor("node 1 of 4")) << caller.Screen();
   ASSERT_TRUE(caller.WaitFor("Your name: "));
   const std::string greeting = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
@@ -142,7 +152,8 @@ TEST(DemoBbs, AUtf8CallersAccentedLetterIsStoredAsCp437) {
     caller.Type("Café au lait");
     ASSERT_TRUE(caller.WaitFor("Café au lait")) << caller.Screen();
     caller.Type("\r");
-    EXPECT_TRUE(caller.WaitForClose()) << caller.Screen();
+    ASSERT_TRUE(caller.WaitFor("Your choice: ")) << caller.Screen();
+    Leave(caller);
   }
   ASSERT_TRUE(bbs.WaitForLog("visit of Dora ended (door exit 0)")) << bbs.Log();
   std::ifstream wall(std::filesystem::path(bbs.Dir()) / "natter/CONVERS.TXT", std::ios::binary);
@@ -153,7 +164,44 @@ TEST(DemoBbs, AUtf8CallersAccentedLetterIsStoredAsCp437) {
   EnterDoor(again, "Dora\r");
   EXPECT_NE(again.Screen().find("Café au lait"), std::string::npos) << again.Screen();
   again.Type("q");
-  EXPECT_TRUE(again.WaitForClose());
+  ASSERT_TRUE(again.WaitFor("Your choice: ")) << again.Screen();
+  Leave(again);
+  EXPECT_EQ(bbs.WaitForExit(), 0) << bbs.Log();
+}
+
+// Without options each caller's terminal is asked: a UTF-8 terminal and a
+// CP437 one both show the banner's blocks as blocks, and "Zoë", typed as
+// UTF-8 by one and as CP437 by the other, is one name on the wall, shown
+// right to both.
+TEST(DemoBbs, AUtf8AndACp437TerminalBothRenderRightWithoutOptions) {
+  BbsProcess bbs({"--nodes", "2", "--max-connections", "2"});
+  TelnetCaller utf8(bbs.Port(), bbstest::Terminal::kUtf8);
+  TelnetCaller cp437(bbs.Port(), bbstest::Terminal::kCp437);
+  EnterDoor(utf8, "Zo\xC3\xAB\r");
+  EnterDoor(cp437, "Zo\x89\r");
+  ASSERT_TRUE(bbs.WaitForLog("terminal speaks UTF-8")) << bbs.Log();
+  ASSERT_TRUE(bbs.WaitForLog("terminal speaks CP437")) << bbs.Log();
+  for (TelnetCaller* caller : {&utf8, &cp437}) {
+    const e2e::ScreenGrid screen = caller->Grid();
+    EXPECT_EQ(screen.Row(1), "                      ░▒▓█ Natterboard █▓▒░") << screen.Dump();
+  }
+  Post(utf8, "1", "from a UTF-8 terminal", "▐");
+  Post(cp437, "2", "from a CP437 terminal");
+  std::ifstream wall(std::filesystem::path(bbs.Dir()) / "natter/CONVERS.TXT", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << wall.rdbuf();
+  EXPECT_NE(bytes.str().find("Zo\x89 `%says"), std::string::npos);
+  EXPECT_NE(bytes.str().find("Zo\x89 `%adds"), std::string::npos);
+  for (TelnetCaller* caller : {&utf8, &cp437}) {
+    caller->Type("w");
+    ASSERT_TRUE(caller->WaitFor("Enter Your Choice: ")) << caller->Screen();
+    const e2e::ScreenGrid screen = caller->Grid();
+    EXPECT_NE(screen.FindRow("Zoë says"), 0) << screen.Dump();
+    EXPECT_NE(screen.FindRow("Zoë adds"), 0) << screen.Dump();
+    caller->Type("q");
+    ASSERT_TRUE(caller->WaitFor("Your choice: ")) << caller->Screen();
+    Leave(*caller);
+  }
   EXPECT_EQ(bbs.WaitForExit(), 0) << bbs.Log();
 }
 

@@ -103,6 +103,8 @@ TEST(DemoBbs, ACallerWhoNeverReadsCostsAFixedAmountAndTheNextCallerIsServed) {
     caller.Type("Dora\r");
     ASSERT_TRUE(caller.WaitFor("Enter Your Choice: ")) << caller.Screen();
     caller.Type("q");
+    ASSERT_TRUE(caller.WaitFor("Your choice: ")) << caller.Screen();
+    caller.Type("G");
     EXPECT_TRUE(caller.WaitForClose()) << caller.Screen();
   }
   EXPECT_TRUE(bbs.WaitForLog("visit of Dora ended (door exit 0)")) << bbs.Log();

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "tests/e2e/cp437_utf8.h"
+
 namespace bbstest {
 
 namespace {
@@ -113,7 +115,8 @@ int BbsProcess::WaitForExit() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TelnetCaller::TelnetCaller(int port) {
+TelnetCaller::TelnetCaller(int port, Terminal terminal) : terminal_(terminal) {
+  if (terminal_ != Terminal::kScript) emulator_ = std::make_unique<e2e::TerminalEmulator>(25, 80);
   fd_ = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -146,8 +149,20 @@ bool TelnetCaller::Receive(int timeoutMs) {
     closed_ = true;
     return false;
   }
+  const std::size_t dataBefore = data_.size();
   for (ssize_t i = 0; i < n; ++i) Decode(buffer[i]);
+  // The terminal draws the data and answers what asks it for an answer.
+  if (emulator_) {
+    const std::string_view data = std::string_view(data_).substr(dataBefore);
+    emulator_->Write(terminal_ == Terminal::kUtf8 ? std::string(data)
+                                                  : e2e::Cp437ToUtf8(data, e2e::Controls::Kept));
+    Type(emulator_->TakeAnswers());
+  }
   return true;
+}
+
+e2e::ScreenGrid TelnetCaller::Grid() const {
+  return emulator_ ? emulator_->Screen() : e2e::ScreenGrid(25, 80);
 }
 
 // A small client side of telnet: agrees to what the BBS offers and asks.

@@ -6,9 +6,13 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/e2e/screen_grid.h"
+#include "tests/e2e/terminal_emulator.h"
 
 namespace bbstest {
 
@@ -45,11 +49,16 @@ class BbsProcess {
   std::string log_;
 };
 
+// What is behind the caller's telnet client: a script, which never answers
+// the BBS's cursor position request, or a terminal (libvterm, 80x25) that
+// speaks UTF-8, or CP437 as a BBS terminal does (a glyph for every byte).
+enum class Terminal { kScript, kUtf8, kCp437 };
+
 // One caller: a telnet client that agrees to the BBS's three options,
 // offers terminal type (which the BBS must refuse) and keeps what it sees.
 class TelnetCaller {
  public:
-  explicit TelnetCaller(int port);
+  explicit TelnetCaller(int port, Terminal terminal = Terminal::kCp437);
   ~TelnetCaller();
   TelnetCaller(const TelnetCaller&) = delete;
   TelnetCaller& operator=(const TelnetCaller&) = delete;
@@ -65,6 +74,8 @@ class TelnetCaller {
   void HangUp();
 
   std::string Screen() const { return StripAnsi(data_); }
+  // The terminal's screen (a script's is blank).
+  e2e::ScreenGrid Grid() const;
   const std::string& Commands() const { return commands_; }  // IAC sequences received
 
  private:
@@ -72,6 +83,8 @@ class TelnetCaller {
   template <typename Found>
   bool ReceiveUntil(Found found);
   void Decode(unsigned char byte);
+  Terminal terminal_;
+  std::unique_ptr<e2e::TerminalEmulator> emulator_;
   int fd_ = -1;
   bool closed_ = false;
   std::string data_;      // everything but telnet commands

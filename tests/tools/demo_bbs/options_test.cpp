@@ -23,6 +23,8 @@ TEST(ParseOptions, TakesEveryOptionAndKeepsTheDefaultsOfTheRest) {
   EXPECT_EQ(defaults->dir, ".");
   EXPECT_FALSE(defaults->door.empty());
   EXPECT_EQ(defaults->maxConnections, 0);
+  EXPECT_EQ(defaults->charset, bbs::Charset::kDetect);
+  EXPECT_FALSE(defaults->version);
   const auto given = Parse({"--port", "0", "--nodes", "99", "--dir", "/srv/bbs", "--door", "./N",
                             "--utf8", "--once", "--minutes", "5"},
                            error);
@@ -31,9 +33,16 @@ TEST(ParseOptions, TakesEveryOptionAndKeepsTheDefaultsOfTheRest) {
   EXPECT_EQ(given->nodes, 99);
   EXPECT_EQ(given->dir, "/srv/bbs");
   EXPECT_EQ(given->door, "./N");
-  EXPECT_TRUE(given->utf8);
+  EXPECT_EQ(given->charset, bbs::Charset::kUtf8);
   EXPECT_EQ(given->maxConnections, 1);
   EXPECT_EQ(given->minutesLeft, 5);
+  const auto cp437 = Parse({"--cp437", "--cp437"}, error);
+  ASSERT_TRUE(cp437) << error;
+  EXPECT_EQ(cp437->charset, bbs::Charset::kCp437);
+  const auto version = Parse({"--version"}, error);
+  ASSERT_TRUE(version) << error;
+  EXPECT_TRUE(version->version);
+  EXPECT_EQ(bbs::VersionLine().rfind("natterbbs (Natterboard) ", 0), 0u);
 }
 
 TEST(ParseOptions, RefusesWhatItCannotUseWithAReason) {
@@ -49,6 +58,7 @@ TEST(ParseOptions, RefusesWhatItCannotUseWithAReason) {
       {{"--dir"}, "--dir wants a path"},
       {{"--door", ""}, "--door wants a path"},
       {{"--listen", "0.0.0.0"}, "unknown option: --listen"},
+      {{"--utf8", "--cp437"}, "--utf8 and --cp437 exclude each other"},
       {{"--help"}, ""},
   };
   for (const auto& c : cases) {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 using bbs::Moment;
@@ -27,9 +26,11 @@ class NamePromptSession : public ::testing::Test {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
     ASSERT_EQ(fcntl(fds_[0], F_SETFL, O_NONBLOCK), 0);
     context_.options.nodes = 1;
+    context_.options.charset = Charset();
     context_.prepared.assign(2, false);
     session_ = std::make_unique<bbs::Session>(context_, fds_[0], "peer", 1, start_);
   }
+  virtual bbs::Charset Charset() const { return bbs::Charset::kCp437; }
   void TearDown() override {
     session_.reset();
     close(fds_[1]);
@@ -76,6 +77,47 @@ TEST_F(NamePromptSession, TelnetCommandsDoNotRestartTheLimitButTypedKeysDo) {
   Send("\xFF\xF1", start_ + seconds(200));
   Pass(start_ + seconds(230), 0);
   EXPECT_NE(Received().find("No name given. Goodbye."), std::string::npos) << Received();
+}
+
+// With no character set given, the BBS asks the caller's terminal first.
+class AskingSession : public NamePromptSession {
+ protected:
+  bbs::Charset Charset() const override { return bbs::Charset::kDetect; }
+};
+
+TEST_F(AskingSession, TheCursorsColumnTellsUtf8FromCp437AndSilenceIsCp437) {
+  const struct {
+    const char* what;
+    std::string answer;  // the terminal's, split where the test sends it
+    std::string echoOfE;  // what the prompt echoes for a typed "é" (C3 A9)
+  } cases[] = {
+      {"one column moved: UTF-8", "\x1B[3;2R", "\xC3\xA9"},
+      {"two columns moved: CP437, where C3 A9 are two glyphs", "\x1B[3;3R", ""},
+      {"no answer within a second: CP437", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    received_.clear();
+    SetUp();
+    ASSERT_EQ(session_->Deadline(), start_ + seconds(1));
+    Pass(start_, 0);
+    EXPECT_EQ(Received().find("Your name: "), std::string::npos);
+    EXPECT_NE(Received().find("\r\n\xC3\xA9\x1B[6n"), std::string::npos);
+    if (c.answer.empty()) {
+      Pass(start_ + seconds(1), 0);
+    } else {
+      Send(c.answer.substr(0, 4), start_);
+      Send(c.answer.substr(4), start_);
+    }
+    ASSERT_NE(Received().find("\r\x1B[K\r\nNatterboard demo BBS, node 1 of 1."), std::string::npos)
+        << Received();
+    EXPECT_EQ(session_->Deadline(), start_ + seconds(c.answer.empty() ? 121 : 120));
+    received_.clear();
+    Send("Jos\xC3\xA9", start_ + seconds(2));
+    // A CP437 caller's C3 is ├ and A9 is ⌐: neither is a letter.
+    EXPECT_EQ(Received(), "Jos" + c.echoOfE);
+  }
 }
 
 }  // namespace
