@@ -71,8 +71,7 @@ void NamePrompt::Take(char key, Step& step) {
     if (line_.empty()) return;
     line_.pop_back();
     step.echo += "\b \b";
-  } else if (((key >= ' ' && key <= '~') || IsCp437Letter(byte)) &&
-             line_.size() < kMaxNameLength) {
+  } else if (((key >= ' ' && key <= '~') || IsCp437Letter(byte)) && line_.size() < kMaxNameLength) {
     line_ += key;
     step.echo += utf8_ ? Cp437ToCallerUtf8(std::string_view(&key, 1)) : std::string(1, key);
   }

@@ -17,8 +17,8 @@ enum class Charset {
 struct Options {
   int port = 2323;  // on 127.0.0.1; 0 lets the system choose (the log names it)
   int nodes = 4;
-  std::string dir = ".";   // the BBS directory, where the door runs
-  std::string door;        // the NATTER program
+  std::string dir = ".";  // the BBS directory, where the door runs
+  std::string door;       // the NATTER program
   Charset charset = Charset::kDetect;
   int maxConnections = 0;  // stop after this many connections; 0: never
   int minutesLeft = 60;    // what every caller's drop file gives

@@ -28,6 +28,9 @@ constexpr std::size_t kMaxPending = 64 * 1024;
 constexpr seconds kNameWait{120};
 // How long the caller's terminal has to say where its cursor is.
 constexpr seconds kProbeWait{1};
+// A cursor position report is a dozen bytes: past this many keys before it,
+// none is coming (a caller sending without end is read no further).
+constexpr std::size_t kProbeMostKeys = 1024;
 // Time to deliver the last output to a caller who does not read it.
 constexpr seconds kFlushWait{10};
 // After the last output, the caller's last keys are read and dropped for a
@@ -169,10 +172,20 @@ void Session::ReadCaller(Moment now) {
 // keys typed before it, with no prompt shown yet, are dropped.
 void Session::TakeProbeAnswer(const std::string& keys, Moment now) {
   const std::optional<bool> utf8 = probe_.Feed(keys);
-  if (!utf8) return;
-  utf8_ = *utf8;
+  probeKeys_ += keys.size();
+  if (!utf8 && probeKeys_ > kProbeMostKeys) {
+    EndProbe(false, "sent no cursor position among its keys: ", now);
+  } else if (utf8) {
+    EndProbe(*utf8, "speaks ", now);
+  }
+}
+
+// The terminal is taken for UTF-8 or CP437 for the rest of the call.
+void Session::EndProbe(bool utf8, std::string_view why, Moment now) {
+  utf8_ = utf8;
   toCaller_ += CharsetProbeErase();
-  LogLine(NodeText(node_) + peer_ + "'s terminal speaks " + (utf8_ ? "UTF-8" : "CP437"));
+  LogLine(NodeText(node_) + peer_ + "'s terminal " + std::string(why) +
+          (utf8_ ? "UTF-8" : "CP437"));
   ShowNamePrompt(now);
 }
 
@@ -248,8 +261,8 @@ void Session::ReadDoor(Moment) {
 void Session::AfterDoor(Moment now) {
   if (pid_ < 0 || doorRunning_ || master_ >= 0) return;
   const bool hungUp = hungUpIn_ == Phase::kInDoor;
-  LogLine(NodeText(node_) + "visit of " + Cp437ToCallerUtf8(name_) + " ended" + (hungUp ? ", the caller hung up" : "") +
-          " (" + DescribeStatus(doorStatus_) + ")");
+  LogLine(NodeText(node_) + "visit of " + Cp437ToCallerUtf8(name_) + " ended" +
+          (hungUp ? ", the caller hung up" : "") + " (" + DescribeStatus(doorStatus_) + ")");
   pid_ = -1;
   if (socket_ >= 0 && phase_ == Phase::kInDoor) ShowMenu(now);
 }
@@ -309,10 +322,7 @@ void Session::OnDeadline(Moment now) {
   deadline_.reset();
   if (phase_ == Phase::kAskingTerminal) {
     // No answer: a terminal that cannot say is taken for a BBS terminal.
-    LogLine(NodeText(node_) + peer_ + "'s terminal gave no cursor position: CP437");
-    utf8_ = false;
-    toCaller_ += CharsetProbeErase();
-    ShowNamePrompt(now);
+    EndProbe(false, "gave no cursor position: ", now);
   } else if (phase_ == Phase::kNamePrompt) {
     toCaller_ += "\r\nNo name given. Goodbye.\r\n";
     LogLine(NodeText(node_) + peer_ + " gave no name in time");

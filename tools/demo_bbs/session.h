@@ -11,6 +11,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/demo_bbs/charset_probe.h"
@@ -66,6 +67,7 @@ class Session {
   bool WantsCallerInput() const;
   void ReadCaller(Moment now);
   void TakeProbeAnswer(const std::string& keys, Moment now);
+  void EndProbe(bool utf8, std::string_view why, Moment now);
   void ShowNamePrompt(Moment now);
   void TakeNameKeys(const std::string& keys, Moment now);
   Failure WriteVisitFiles();
@@ -90,6 +92,7 @@ class Session {
   bool utf8_ = false;  // the caller's terminal speaks UTF-8, not CP437
   TelnetDecoder decoder_;
   CharsetProbeReader probe_;
+  std::size_t probeKeys_ = 0;  // keys read while the terminal was asked
   NamePrompt prompt_;
   std::string name_;
   std::string toCaller_;  // telnet bytes waiting for the connection

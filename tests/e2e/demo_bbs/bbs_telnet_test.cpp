@@ -62,7 +62,9 @@ TEST(DemoBbsTelnet, DebiansTelnetInAUtf8TerminalSeesTheWallDrawnRight) {
   std::ifstream wall(std::filesystem::path(bbs.Dir()) / "natter/CONVERS.TXT", std::ios::binary);
   std::ostringstream bytes;
   bytes << wall.rdbuf();
-  EXPECT_NE(bytes.str().find("Gr\x81\xE1" "e aus dem Terminal"), std::string::npos);
+  EXPECT_NE(bytes.str().find("Gr\x81\xE1"
+                             "e aus dem Terminal"),
+            std::string::npos);
 }
 
 }  // namespace

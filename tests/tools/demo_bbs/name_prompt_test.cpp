@@ -25,11 +25,20 @@ TEST(NamePrompt, EchoesEditsAndEndsAtEnter) {
        "\b\x7F"
        "A\r",
        "A\r\n", "A", 4},
-      {"controls are ignored", "A\x01\x1F" "b\r", "Ab\r\n", "Ab", 5},
-      {"an escape sequence is dropped whole", "A\x1B[1;3R\x1B[D" "b\r", "Ab\r\n", "Ab", 12},
+      {"controls are ignored",
+       "A\x01\x1F"
+       "b\r",
+       "Ab\r\n", "Ab", 5},
+      {"an escape sequence is dropped whole",
+       "A\x1B[1;3R\x1B[D"
+       "b\r",
+       "Ab\r\n", "Ab", 12},
       {"ESC and the key after it are dropped", "A\x1BOb\r", "Ab\r\n", "Ab", 5},
       {"accented letters are kept as CP437", "Zo\x89\r", "Zo\x89\r\n", "Zo\x89", 4},
-      {"other high bytes are ignored", "A\xE9\xB0\x9B" "b\r", "Ab\r\n", "Ab", 6},
+      {"other high bytes are ignored",
+       "A\xE9\xB0\x9B"
+       "b\r",
+       "Ab\r\n", "Ab", 6},
       {"blanks around are trimmed", "  Ann Lee \r", "  Ann Lee \r\n", "Ann Lee", 11},
       {"an empty line asks again", "\r  \rBo\r", "\r\nYour name:   \r\nYour name: Bo\r\n", "Bo", 7},
       {"keys after Enter are left over", "Bo\r1hi\r", "Bo\r\n", "Bo", 3},
@@ -56,9 +65,17 @@ TEST(NamePrompt, AUtf8CallersLettersAreKeptAsCp437) {
     std::string name;
   } cases[] = {
       {"ë", "Zo\xC3\xAB\r", "Zo\xC3\xAB\r\n", "Zo\x89"},
-      {"ß and É", "\xC3\x89mile Stra\xC3\x9F" "e\r", "\xC3\x89mile Stra\xC3\x9F" "e\r\n",
-       "\x90mile Stra\xE1" "e"},
-      {"a sign and a symbol are no letters", "A\xE2\x82\xAC\xE2\x96\x91" "b\r", "Ab\r\n", "Ab"},
+      {"ß and É",
+       "\xC3\x89mile Stra\xC3\x9F"
+       "e\r",
+       "\xC3\x89mile Stra\xC3\x9F"
+       "e\r\n",
+       "\x90mile Stra\xE1"
+       "e"},
+      {"a sign and a symbol are no letters",
+       "A\xE2\x82\xAC\xE2\x96\x91"
+       "b\r",
+       "Ab\r\n", "Ab"},
       {"Backspace after ë", "Zo\xC3\xAB\be\r", "Zo\xC3\xAB\b \be\r\n", "Zoe"},
   };
   for (const auto& c : cases) {

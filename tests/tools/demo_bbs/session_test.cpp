@@ -88,7 +88,7 @@ class AskingSession : public NamePromptSession {
 TEST_F(AskingSession, TheCursorsColumnTellsUtf8FromCp437AndSilenceIsCp437) {
   const struct {
     const char* what;
-    std::string answer;  // the terminal's, split where the test sends it
+    std::string answer;   // the terminal's, split where the test sends it
     std::string echoOfE;  // what the prompt echoes for a typed "é" (C3 A9)
   } cases[] = {
       {"one column moved: UTF-8", "\x1B[3;2R", "\xC3\xA9"},
