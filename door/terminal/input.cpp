@@ -135,6 +135,9 @@ Text InputLine(Door& door, std::int16_t maxLength) {
   door.port.PurgeInput();
   Send(door, kCursorBlock);
   while (true) {
+    // A caller who keeps sending never lets this loop wait, so a stop or a
+    // hang-up signal is looked for at each unit as well as in the waits.
+    EndIfStopRequested(door);
     // Wait for the next unit, on a fresh idle clock for each one.
     const IdleClock idle = StartIdleClock(door);
     const Text unit = WaitForUnit(door, idle);
@@ -222,6 +225,8 @@ void WrapChatLine(Door& door, const Text& key) {
 Text GetKey(Door& door) {
   DoorState& state = door.state;
   while (true) {
+    // A stop or a hang-up signal ends a chat that a flood keeps from waiting.
+    EndIfStopRequested(door);
     // No key yet, and a fresh idle clock (for each key of a chat, too).
     Text key;
     const IdleClock idle = StartIdleClock(door);

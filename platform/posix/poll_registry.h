@@ -73,6 +73,7 @@ class PollRegistry {
     return count;
   }
   bool HoldsReadAhead() const { return !readAhead_.empty(); }
+  bool HoldsReadAhead(int fd) const { return fd == readerFd_ && !readAhead_.empty(); }
 
   // Lines whose queued output must go out before every wait and at the end.
   void HoldOutput(QueuedOutput& output) { outputs_.push_back(&output); }

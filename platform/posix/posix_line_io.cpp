@@ -2,6 +2,7 @@
 #include "platform/posix/posix_line_io.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -105,9 +106,9 @@ void DescriptorLine::Received(std::string_view bytes, std::string& buffer) {
 // Reads what the descriptor has now; only called when poll() said readable,
 // so the read returns at once even on a shared blocking descriptor. What is
 // queued goes out first: a caller who keeps typing never lets the door wait,
-// and must still see the echo of what was read before. True when the read
-// brought bytes, even when none of them were data.
-bool DescriptorLine::Fill() {
+// and must still see the echo of what was read before. The count of bytes
+// the read brought, even when none of them were data; 0 or less for none.
+ssize_t DescriptorLine::Fill() {
   if (!queued_.empty()) Flush();
   char chunk[kReadChunk];
   // What the waiter read while it slept in this line's read comes first.
@@ -119,11 +120,11 @@ bool DescriptorLine::Fill() {
     buffer_.erase(0, next_);
     next_ = 0;
     Received(std::string_view(chunk, static_cast<std::size_t>(count)), buffer_);
-    return true;
+    return count;
   }
   // End of input, or an error such as EIO from a closed pty: the caller left.
   if (count == 0 || !Retryable(errno)) lost_ = true;
-  return false;
+  return count;
 }
 
 bool DescriptorLine::DueForLook() {
@@ -233,10 +234,24 @@ void DescriptorLine::Purge() {
   if (lost_) return;
   if (readTerminal_ < 0) readTerminal_ = isatty(readFd_) ? 1 : 0;
   if (readTerminal_ == 1) tcflush(readFd_, TCIFLUSH);
-  while ((PollNow(readFd_, POLLIN) & POLLIN) && Fill()) {
-    buffer_.clear();
-    next_ = 0;
+  // What the waiter read ahead, and what the kernel holds now, and no more:
+  // a caller who never stops sending must not keep the door here, and a stop
+  // or a hang-up is seen between two reads. Bytes that arrive meanwhile are
+  // the caller's next input. (The reads go through Fill, so that a protocol
+  // spoken on the line keeps its place.)
+  while (registry_.HoldsReadAhead(readFd_) && Fill() > 0) {
   }
+  int waiting = 0;
+  if (ioctl(readFd_, FIONREAD, &waiting) != 0) waiting = static_cast<int>(kReadChunk);
+  auto left = static_cast<std::size_t>(std::max(waiting, 0));
+  while (left > 0 && !StopSignalled() && !HangUpSignalled() &&
+         (PollNow(readFd_, POLLIN) & POLLIN)) {
+    const ssize_t count = Fill();
+    if (count <= 0) break;
+    left -= std::min(left, static_cast<std::size_t>(count));
+  }
+  buffer_.clear();
+  next_ = 0;
 }
 
 }  // namespace platform::posix

@@ -48,7 +48,9 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   // How long Send waits for a caller who takes no byte before the carrier
   // counts as lost (two minutes unless set).
   void SetStalledSendLimit(double seconds) { stalledSendLimit_ = seconds; }
-  // Drops the kept bytes, the terminal's input queue and whatever is readable.
+  // Drops the kept bytes, the terminal's input queue and what the kernel holds
+  // at this moment; what arrives while it reads is kept, so that a flood
+  // cannot hold it.
   void Purge() override;
 
  protected:
@@ -98,7 +100,7 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   void ReadSideIsTerminal(bool terminal) { readTerminal_ = terminal ? 1 : 0; }
 
  private:
-  bool Fill();
+  ssize_t Fill();
   bool WaitWritable();
   void Looked(double seconds);
   // No wait and no write since the line was last looked at, in a program

@@ -115,13 +115,30 @@ class SocketLine : public SerialLine, private QueuedOutput {
     return true;
   }
 
+  // Drops what was received and what the socket holds at this moment, and no
+  // more: a caller who never stops sending must not keep the door here, and
+  // a stop is seen between two reads. The bytes go through the telnet
+  // decoder, which keeps its place in a command.
   void Purge() override {
+    if (!queued_.empty()) Flush();
+    u_long waiting = 0;
+    if (ioctlsocket(own_, FIONREAD, &waiting) != 0) waiting = kReadChunk;
+    std::string dropped;
+    char chunk[kReadChunk];
+    while (!lost_ && waiting > 0 && !StopSignalled()) {
+      const int count = recv(own_, chunk, static_cast<int>(std::min<u_long>(waiting, kReadChunk)), 0);
+      if (count > 0) {
+        decoder_.Feed(std::string_view(chunk, static_cast<std::size_t>(count)), dropped);
+        dropped.clear();
+        waiting -= static_cast<u_long>(count);
+      } else if (count == 0 || Gone(WSAGetLastError())) {
+        MarkLost();
+      } else {
+        break;
+      }
+    }
     data_.clear();
     next_ = 0;
-    while (!lost_ && Receive()) {
-      data_.clear();
-      next_ = 0;
-    }
   }
 
   void Restore() override { Flush(); }

@@ -43,6 +43,9 @@ class CallerTerminal {
 
   // The caller types `bytes`.
   void Send(std::string_view bytes);
+  // The caller's end of the line, for a test that sends from a thread of its
+  // own (a flood) while this side reads.
+  int CallerFd() const { return pty_.master(); }
   // Takes in what has arrived, waiting up to `milliseconds` for the first.
   void Pump(int milliseconds);
 

@@ -39,6 +39,9 @@ class SocketCaller {
 
   // The caller's client sends `bytes` as they are (telnet commands included).
   void Send(std::string_view bytes);
+  // The caller's end of the connection, for a test that sends from a thread
+  // of its own (a flood) while this side reads.
+  int CallerFd() const { return caller_; }
   // Takes in what has arrived, waiting up to `milliseconds` for the first.
   void Pump(int milliseconds);
   bool WaitFor(const std::function<bool(const ScreenGrid&)>& ready, double seconds);

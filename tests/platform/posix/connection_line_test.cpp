@@ -17,6 +17,7 @@
 #include "platform/posix/posix_terminal.h"
 #include "platform/posix/posix_waiter.h"
 #include "platform/posix/signals.h"
+#include "tests/fixtures/flooder.h"
 #include "tests/platform/posix/pty_pair.h"
 
 namespace {
@@ -162,6 +163,19 @@ TEST(LineConnection, PurgeDropsTypeAhead) {
   EXPECT_FALSE(line->CarrierLost());
   pty.Type("y");
   EXPECT_EQ(ReadAll(*line, pty.slave(), 1), "y");
+}
+
+// A caller who never stops sending cannot hold the purge: it drops what is
+// there when it begins and returns, the flood going on.
+TEST(LineConnection, PurgeEndsWhileTheCallerFloods) {
+  PtyPair pty;
+  PollRegistry registry;
+  auto line = OpenConnectionOn(registry, pty.slave(), pty.slave());
+  fixtures::Flooder flood(pty.master());
+  ASSERT_TRUE(PtyPair::WaitReadable(pty.slave()));
+  line->Purge();
+  EXPECT_TRUE(flood.Running()) << "the purge returned only once the flood had stopped";
+  EXPECT_FALSE(line->CarrierLost());
 }
 
 TEST(LineConnection, ClosedMasterIsCarrierLossThatStays) {

@@ -13,6 +13,7 @@
 
 #include "platform/posix/posix_line_io.h"
 #include "platform/posix/posix_line_socket.h"
+#include "tests/fixtures/flooder.h"
 #include "tests/platform/posix/pty_pair.h"
 
 namespace {
@@ -147,6 +148,20 @@ TEST(SocketLine, PurgeDropsDataAndCommandsAlike) {
   // The option byte that ended the purged read is still skipped.
   tcp.Send("\x01z");
   EXPECT_EQ(ReadData(*line, fd, 1), "z");
+}
+
+TEST(SocketLine, PurgeEndsWhileTheCallerFloods) {
+  TcpPair tcp;
+  PollRegistry registry;
+  auto line = OpenSocketLine(registry, tcp.door);
+  ASSERT_TRUE(line);
+  tcp.door = -1;
+  const int fd = registry.Descriptors().at(0);
+  fixtures::Flooder flood(tcp.caller);
+  ASSERT_TRUE(PtyPair::WaitReadable(fd));
+  line->Purge();
+  EXPECT_TRUE(flood.Running()) << "the purge returned only once the flood had stopped";
+  EXPECT_FALSE(line->CarrierLost());
 }
 
 // In a program that sleeps in the waiter the carrier is asked before every
