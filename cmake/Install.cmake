@@ -110,6 +110,24 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libtermkey1")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# A package for another processor: the architecture is the target's, and
+# dpkg-shlibdeps reads the target's libraries with the target's objdump.
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+  find_program(DPKG_ARCHITECTURE_PROGRAM dpkg-architecture REQUIRED)
+  execute_process(COMMAND ${DPKG_ARCHITECTURE_PROGRAM} -t ${CMAKE_LIBRARY_ARCHITECTURE}
+      -q DEB_HOST_ARCH OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+# The toolchain file as an absolute path: the package's build runs elsewhere.
+set(NATTER_PACKAGE_TOOLCHAIN "")
+if(CMAKE_TOOLCHAIN_FILE)
+  get_filename_component(NATTER_PACKAGE_TOOLCHAIN ${CMAKE_TOOLCHAIN_FILE} ABSOLUTE
+    BASE_DIR ${PROJECT_BINARY_DIR})
+  if(NOT EXISTS ${NATTER_PACKAGE_TOOLCHAIN})
+    get_filename_component(NATTER_PACKAGE_TOOLCHAIN ${CMAKE_TOOLCHAIN_FILE} ABSOLUTE
+      BASE_DIR ${PROJECT_SOURCE_DIR})
+  endif()
+endif()
 # The files come from a Release build of the package's own (see
 # cmake/PackageBuild.cmake.in), not from this build tree.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/PackageBuild.cmake.in

@@ -3,11 +3,14 @@
 # Makes the Debian package with CPack, unpacks it into a scratch root and
 # checks what a sysop gets: the programs, the manual pages, the node files,
 # and a packaged door that answers as it should.
-# Usage: package_test.sh CPACK BUILD_DIR
+# Usage: package_test.sh CPACK BUILD_DIR [EMULATOR...]
+# A package for another processor names the emulator that runs its door.
 set -eu
+cpack=$1
 build=$2
+shift 2
 . "$(dirname "$0")/make_deb.sh"
-make_deb "$1" "$build"
+make_deb "$cpack" "$build"
 
 # Its control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = natterboard ] || fail "package name"
@@ -41,6 +44,23 @@ zcat "$root/usr/share/doc/natterboard/changelog.gz" | head -n 1 |
   grep -q "^natterboard ($(dpkg-deb -f "$deb" Version)) " ||
   fail "the changelog's newest entry is not the package's version"
 
+# The package's architecture is that of its programs (a package for another
+# processor is built with that processor's compiler and libraries).
+machine=$(readelf -h "$root/usr/bin/NATTER" | sed -n 's/^ *Machine: *//p')
+case $machine in
+  *X86-64*) expected=amd64 ;;
+  AArch64) expected=arm64 ;;
+  ARM) expected=armhf ;;
+  *80386*) expected=i386 ;;
+  *) expected="unknown ($machine)" ;;
+esac
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$expected" ] ||
+  fail "the package is for $(dpkg-deb -f "$deb" Architecture), its programs for $expected"
+for program in nattersetup natterlink; do
+  [ "$(readelf -h "$root/usr/bin/$program" | sed -n 's/^ *Machine: *//p')" = "$machine" ] ||
+    fail "$program is not built for $machine"
+done
+
 # The programs as the package's own Release build makes them: stack
 # protection, position-independent, the global offset table read-only from
 # the start, optimised with fortified calls.
@@ -60,7 +80,7 @@ grep -q -- "-O[23s]" "$commands" && grep -q -- "-D_FORTIFY_SOURCE=2" "$commands"
 # The packaged door without a node number: the usage message on standard
 # error only, and status 0.
 status=0
-"$root/usr/bin/NATTER" </dev/null >"$scratch/usage.out" 2>"$scratch/usage.err" || status=$?
+"$@" "$root/usr/bin/NATTER" </dev/null >"$scratch/usage.out" 2>"$scratch/usage.err" || status=$?
 [ "$status" -eq 0 ] || fail "NATTER without arguments ended with status $status"
 [ ! -s "$scratch/usage.out" ] || fail "NATTER without arguments wrote to standard output"
 first=$(head -n 1 "$scratch/usage.err")
@@ -80,7 +100,7 @@ for case in 1:60 2:15 3:60 4:60; do
   minutes=${case#*:}
   printf Q >&3
   status=0
-  "$root/usr/bin/NATTER" "N$node" <caller >"visit.$node" 2>"visit.$node.err" 3>&- || status=$?
+  "$@" "$root/usr/bin/NATTER" "N$node" <caller >"visit.$node" 2>"visit.$node.err" 3>&- || status=$?
   [ "$status" -eq 0 ] || fail "node $node ended with status $status: $(cat "visit.$node.err")"
   LC_ALL=C grep -aq "Minutes Left: .*$minutes:30" "visit.$node" ||
     fail "node $node did not show $minutes:30 left"
