@@ -83,7 +83,7 @@ int ShowStatus(LinkRun& run) {
   auto journal = run.host.foreign.OpenForReading(run.Path(kJournalName), false, 0);
   if (journal.ok()) {
     const auto size = journal.value->Size();
-    const auto bytes = journal.value->Read(0, size.ok() ? size.value : 0);
+    const auto bytes = journal.value->Read(0, size.ok() ? static_cast<std::size_t>(size.value) : 0);
     if (!size.ok() || !bytes.ok()) {
       return run.Fail(run.Path(kJournalName) + ": " + Text(platform::Describe(bytes.error)));
     }

@@ -35,7 +35,7 @@ class FakeRecordFile : public platform::RecordFile {
     const std::string& data = files_.files[path_];
     std::string bytes(length, '\0');
     for (std::size_t i = 0; i < length; ++i) {
-      if (offset + i < data.size()) bytes[i] = data[offset + i];
+      if (offset + i < data.size()) bytes[i] = data[static_cast<std::size_t>(offset + i)];
     }
     return {bytes};
   }
@@ -43,7 +43,9 @@ class FakeRecordFile : public platform::RecordFile {
     if (auto it = files_.failOnWrite.find(path_); it != files_.failOnWrite.end()) return it->second;
     files_.recordEvents.push_back("W " + path_);
     std::string& data = files_.files[path_];
-    if (data.size() < offset + bytes.size()) data.resize(offset + bytes.size(), '\0');
+    if (data.size() < offset + bytes.size()) {
+      data.resize(static_cast<std::size_t>(offset + bytes.size()), '\0');
+    }
     std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(offset));
     return platform::FileError::kNone;
   }
