@@ -18,14 +18,26 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 # Its build names the targets GTest::gtest, GTest::gtest_main and GTest::gmock.
 add_subdirectory(${NATTER_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# Wine's prefix lives in the build tree; no COM port a node can name leads to
-# a real serial device there (Wine would map COM1 to /dev/ttyS0).
+# Wine's prefix lives in the build tree. Every Wine process of the build and
+# the tests runs where no serial device is visible (cmake/wine_sandbox.sh),
+# after a check that no DOS device of the prefix leads to one: Wine would
+# give /dev/ttyS0, the kernel's console on some machines, a COM name.
 set(NATTER_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
 set(NATTER_WINE_ENV WINEPREFIX=${NATTER_WINE_PREFIX} WINEDEBUG=-all)
-set(CMAKE_CROSSCOMPILING_EMULATOR sh ${PROJECT_SOURCE_DIR}/cmake/wine_run.sh
+set(NATTER_WINE_SANDBOX sh ${PROJECT_SOURCE_DIR}/cmake/wine_sandbox.sh ${NATTER_WINE_PREFIX})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${NATTER_WINE_SANDBOX} sh ${PROJECT_SOURCE_DIR}/cmake/wine_run.sh
   env ${NATTER_WINE_ENV} ${NATTER_WINE_PROGRAM})
-set(NATTER_WINE_SERVER sh ${PROJECT_SOURCE_DIR}/cmake/wine_server.sh
+set(NATTER_WINE_SERVER ${NATTER_WINE_SANDBOX} sh ${PROJECT_SOURCE_DIR}/cmake/wine_server.sh
   ${NATTER_WINESERVER_PROGRAM} ${NATTER_WINE_PREFIX})
+# Wine for the end-to-end tests, which start their programs themselves: the
+# same, as one program.
+set(NATTER_WINE_COMMAND ${PROJECT_BINARY_DIR}/wine-sandboxed)
+list(JOIN NATTER_WINE_SANDBOX " " sandbox)
+list(JOIN NATTER_WINE_ENV " " environment)
+file(GENERATE OUTPUT ${NATTER_WINE_COMMAND}
+  CONTENT "#!/bin/sh\nexec ${sandbox} env ${environment} ${NATTER_WINE_PROGRAM} \"$@\"\n"
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
 
 add_custom_command(OUTPUT ${NATTER_WINE_PREFIX}/system.reg
   COMMAND ${NATTER_WINE_SERVER} prefix ${NATTER_WINE_PROGRAM}
