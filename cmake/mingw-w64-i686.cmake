@@ -5,6 +5,5 @@
 #     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
 set(NATTER_MINGW_TRIPLET i686-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
-# Its tests would need Debian's 32-bit Wine; the 64-bit build's tests try the
-# same code.
-set(NATTER_TESTS OFF CACHE BOOL "Build the tests")
+# Its tests run under Wine's 32-bit half (Debian's wine32:i386), as the 64-bit
+# build's run under wine64: ctest in build-windows32.
