@@ -15,6 +15,11 @@
 #include "platform/files.h"
 
 inline constexpr int kWallRecords = 16;
+// The banner above the wall and the empty line under it, in colour codes.
+inline constexpr std::string_view kWallBanner =
+    "                      `1\xB0\xB1\xB2\xDB `%Natterboard `1\xDB\xB2\xB1\xB0\r\n\r\n";
+// How much of a record the wall shows: its first 78 bytes.
+inline constexpr std::size_t kWallShownBytes = 78;
 inline constexpr double kWallLockWaitSeconds = 5;
 
 // The wall after one entry: records 3 to 16 moved up to 1 to 14, the heading

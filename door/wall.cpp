@@ -51,12 +51,11 @@ void CheckWallWritable(Door& door) {
 
 void ShowWall(Door& door) {
   // The banner and an empty line.
-  Send(door,
-       "                      `1\xB0\xB1\xB2\xDB `%Natterboard `1\xDB\xB2\xB1\xB0\r\n\r\n");
+  Send(door, kWallBanner);
   // The sixteen records, their first 78 bytes each, one to a line.
   const Text wall = ReadWall(door);
   for (int r = 0; r < kWallRecords; ++r) {
-    Send(door, wall.substr(static_cast<std::size_t>(r) * kRecordSize, 78) + "\r\n");
+    Send(door, wall.substr(static_cast<std::size_t>(r) * kRecordSize, kWallShownBytes) + "\r\n");
   }
   // The menu of the nine actions and Quit.
   Send(door,

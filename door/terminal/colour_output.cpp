@@ -29,26 +29,13 @@ int ColourOfCode(unsigned char code) {
 
 namespace {
 
-// The text with each colour code replaced by its colour sequence, from left to
-// right while a back-quote has a byte after it, and a dangling final
-// back-quote dropped. The bytes between codes are copied once, in order.
+// The door's replacement: each code's sequence built by SetColour, which
+// tests the carrier first and leaves the sequence in lastColour.
 Text ReplaceColourCodes(Door& door, std::string_view text) {
-  Text replaced;
-  replaced.reserve(text.size() + 16);
-  std::size_t from = 0;
-  for (std::size_t at = text.find('`'); at != Text::npos && at + 1 < text.size();
-       at = text.find('`', from)) {
-    replaced.append(text.substr(from, at - from));
-    const int colour = ColourOfCode(static_cast<unsigned char>(text[at + 1]));
+  return ::ReplaceColourCodes(text, [&door](int colour) -> const Text& {
     SetColour(door, colour, 0, /*buildOnly=*/true);
-    replaced += door.state.lastColour;
-    from = at + 2;
-  }
-  // What follows the last code holds a back-quote only as its last byte.
-  std::string_view rest = text.substr(from);
-  if (!rest.empty() && rest.back() == '`') rest.remove_suffix(1);
-  replaced.append(rest);
-  return replaced;
+    return door.state.lastColour;
+  });
 }
 
 // To the caller (nothing goes out while no port is open) ... and the same
