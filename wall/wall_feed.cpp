@@ -60,9 +60,9 @@ std::uint64_t EntryDigest(const WallItem& item) { return WallFingerprint(item.he
 
 WallState ParseWallState(std::string_view bytes) {
   WallState state;
-  const std::string_view header = TrimTrailingBlanks(bytes.substr(0, kRecordSize));
-  if (header.substr(0, kStateHeader.size()) != kStateHeader ||
-      !ReadNumber(header.substr(kStateHeader.size()), state.changed)) {
+  const Text header = TrimTrailingBlanks(bytes.substr(0, kRecordSize));
+  if (header.compare(0, kStateHeader.size(), kStateHeader) != 0 ||
+      !ReadNumber(std::string_view(header).substr(kStateHeader.size()), state.changed)) {
     return {};
   }
   for (int r = 1; r < kWallStateRecords; ++r) {

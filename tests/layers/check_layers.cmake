@@ -11,7 +11,8 @@ set(layers
   "door/terminal=platform/,common/,door/serial/,door/terminal/,door/door.h,door/waiting.h,door/run_end.h"
   "door=platform/,common/,door/"
   "setup=platform/,common/,setup/"
-  "link=platform/,common/,link/")
+  "link=platform/,common/,link/"
+  "wall=platform/,common/,door/terminal/,door/door.h,wall/")
 
 set(faults "")
 foreach(layer IN LISTS layers)
