@@ -4,11 +4,11 @@
 # demo node and the example drop files with their link files.
 include(GNUInstallDirs)
 
-install(TARGETS NATTER nattersetup natterlink RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS NATTER nattersetup natterlink natterwall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages, gzipped at build time as Debian ships them (-n keeps the
 # archive free of the build time, so two builds give the same bytes).
-set(NATTER_MAN_PAGES NATTER.1 nattersetup.1 natterlink.1)
+set(NATTER_MAN_PAGES NATTER.1 nattersetup.1 natterlink.1 natterwall.1)
 find_program(GZIP_PROGRAM gzip)
 foreach(page IN LISTS NATTER_MAN_PAGES)
   set(source ${PROJECT_SOURCE_DIR}/docs/${page})
@@ -53,6 +53,8 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/demo/SETUP.CFG
   ${PROJECT_SOURCE_DIR}/demo/DOOR.SYS
   DESTINATION ${NATTER_SHARE_DIR}/demo)
+# natterwall's default page, for a sysop's own template to start from.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/natterwall-page.html DESTINATION ${NATTER_SHARE_DIR})
 install(FILES
   ${PROJECT_SOURCE_DIR}/docs/examples/README
   ${PROJECT_SOURCE_DIR}/docs/examples/CALLINFO.BBS
@@ -95,7 +97,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   ".\n"
   "nattersetup writes each node's configuration files. natterlink carries\n"
   "the wall's entries to and from the walls of other BBSes over FTN echomail,\n"
-  "through the BBS's own tosser and mailer.")
+  "through the BBS's own tosser and mailer. natterwall lists the wall, takes\n"
+  "entries off it, and exports it as a web page, JSON and an Atom feed.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,13 +1,14 @@
 # SPDX-License-Identifier: MIT
 # What the Windows build installs and how CPack zips it for a Windows sysop:
-# NATTER.EXE and NATTERSETUP.EXE (static, no DLL beside them), the manual
-# pages as text, the guide, the demo node and the example nodes, all with
-# CR LF line ends where they are text. `cpack -G ZIP` in the build directory.
-install(TARGETS NATTER nattersetup RUNTIME DESTINATION .)
+# NATTER.EXE, NATTERSETUP.EXE and NATTERWALL.EXE (static, no DLL beside
+# them), the manual pages as text, the guide, natterwall's default page, the
+# demo node and the example nodes, all with CR LF line ends where they are
+# text. `cpack -G ZIP` in the build directory.
+install(TARGETS NATTER nattersetup natterwall RUNTIME DESTINATION .)
 
 # The manual pages rendered as plain text (no overstrike, no colour).
 find_program(GROFF_PROGRAM groff REQUIRED)
-foreach(page NATTER nattersetup)
+foreach(page NATTER nattersetup natterwall)
   string(TOUPPER ${page} name)
   set(text ${PROJECT_BINARY_DIR}/manual/${name}.TXT)
   add_custom_command(OUTPUT ${text}
@@ -21,7 +22,8 @@ foreach(page NATTER nattersetup)
 endforeach()
 add_custom_target(natter_manual_texts ALL DEPENDS ${NATTER_MANUAL_TEXTS})
 install(FILES ${NATTER_MANUAL_TEXTS} DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/GUIDE.md DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/GUIDE.md ${PROJECT_SOURCE_DIR}/docs/natterwall-page.html
+  DESTINATION .)
 
 install(FILES
   ${PROJECT_SOURCE_DIR}/demo/LINKTO.BBS

@@ -24,14 +24,14 @@ dpkg-deb -f "$deb" Depends | grep -q 'libc6' ||
 # Its files: the programs, the manual pages, the node files, the guide.
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-for program in NATTER nattersetup natterlink; do
+for program in NATTER nattersetup natterlink natterwall; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program missing or not executable"
 done
-for page in NATTER.1 nattersetup.1 natterlink.1; do
+for page in NATTER.1 nattersetup.1 natterlink.1 natterwall.1; do
   gzip -t "$root/usr/share/man/man1/$page.gz" 2>/dev/null || fail "man page $page.gz"
 done
 share=$root/usr/share/natterboard
-for file in demo/LINKTO.BBS demo/SETUP.CFG demo/DOOR.SYS \
+for file in demo/LINKTO.BBS demo/SETUP.CFG demo/DOOR.SYS natterwall-page.html \
     examples/README examples/CALLINFO.BBS examples/CHAIN.TXT examples/DORINFO1.DEF \
     examples/DOOR.SYS examples/DOOR32.SYS examples/LINKTO.1 examples/LINKTO.2 examples/LINKTO.3 \
     examples/LINKTO.4 examples/LINKTO.5 examples/SETUP.1 examples/SETUP.2 examples/SETUP.3 \
@@ -64,7 +64,7 @@ done
 # The programs as the package's own Release build makes them: stack
 # protection, position-independent, the global offset table read-only from
 # the start, optimised with fortified calls.
-for program in NATTER nattersetup natterlink; do
+for program in NATTER nattersetup natterlink natterwall; do
   binary=$root/usr/bin/$program
   readelf -d "$binary" | grep -q "BIND_NOW" || fail "$program is not linked with -z now"
   readelf -lW "$binary" | grep -q "GNU_RELRO" || fail "$program is not linked with -z relro"
