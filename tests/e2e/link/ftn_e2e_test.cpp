@@ -58,6 +58,25 @@ TEST_F(FtnLink, AnEntryTravelsFromAToBAndAnotherBack) {
   EXPECT_EQ(Entries(B().Wall()).size(), 2u);
 }
 
+TEST_F(FtnLink, AnEntryTheSysopRemovedBeforeTheExportNeverLeaves) {
+  rig_->Post(A(), "Ann Lee", '1', "first");
+  rig_->Post(A(), "Rude Guy", '9', "abuse");
+  rig_->Post(A(), "Cy Ray", '2', "third");
+  int status = -1;
+  const std::string said = e2e::RunCommand({NATTERWALL_PROGRAM, "--dir", A().door.path(), "remove", "2"},
+                                           &status);
+  EXPECT_EQ(status, 0) << said;
+  EXPECT_NE(said.find("removed entry 2, Rude Guy screams: abuse"), std::string::npos) << said;
+  EXPECT_NE(said.find("never sent"), std::string::npos) << said;
+  rig_->Carry(A(), B());
+  EXPECT_EQ(Entries(B().Wall()), (std::vector<std::string>{"`%Ann Lee@NightOwl `%says | `0first",
+                                                           "`%Cy Ray@NightOwl `%adds | `0third"}));
+  // Once sent, an entry cannot be recalled, and natterwall says so.
+  const std::string later = e2e::RunCommand({NATTERWALL_PROGRAM, "--dir", A().door.path(), "remove", "1"},
+                                            &status);
+  EXPECT_NE(later.find("cannot be recalled"), std::string::npos) << later;
+}
+
 TEST_F(FtnLink, BothAtOnceKeepTheOrderOfEachOrigin) {
   for (const char* line : {"a one", "a two", "a three"}) rig_->Post(A(), "Ann Lee", '2', line);
   for (const char* line : {"b one", "b two", "b three"}) rig_->Post(B(), "Bo Nix", '4', line);
