@@ -27,6 +27,13 @@ double Now() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+double CpuSeconds(const rusage& usage) {
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 std::optional<Child> Child::Start(const Launch& launch) {
   if (launch.terminal != nullptr && !launch.terminal->ok()) return std::nullopt;
   pty::ProgramLaunch program;

@@ -74,6 +74,9 @@ class Child {
   rusage usage_{};
 };
 
+// User plus system time of a reaped child's usage.
+double CpuSeconds(const rusage& usage);
+
 // A fresh directory under $TMPDIR (or /tmp); removed by RemoveTree.
 std::string MakeScratchDirectory(const std::string& prefix);
 void RemoveTree(const std::string& path);

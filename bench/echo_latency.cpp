@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "bench/echo_latency.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +21,8 @@ constexpr double kTailRatioTarget = 1.3;
 // A caller whose keys come at the speed of a 24,000 bit/s line, in tenths of
 // a second: the door must cost no more than the floor that echoes the same.
 constexpr double kSlowLineCharsPerSecond = 2400;
-constexpr double kSlowLineRatioTarget = 1.5;
-constexpr double kSlowLineSeconds = 5;
+constexpr double kSlowLineRatioTarget = 1.2;
+constexpr double kSlowLineSeconds = 10;
 
 struct Latencies {
   std::string error;
@@ -96,77 +99,124 @@ EchoRun Echoes(int keys) {
   return run;
 }
 
-// Sends keys at the slow line's pace for `seconds` (a letter and a backspace
-// in turn, so the bar never fills and every key is echoed) and reads the
-// echoes; the CPU seconds `child` spent meanwhile.
-double CpuAtLinePace(Child& child, PtyStream& stream, const std::vector<PtyStream*>& streams,
-                     double seconds) {
+// Keeps a program on one processor: the last one this harness may use. The
+// door and the floor of a figure are kept on the same one, so that neither
+// gains or loses by where the scheduler wakes it.
+void PinToOneCpu(pid_t pid) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  int last = -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) last = cpu;
+  }
+  if (last < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(last, &one);
+  sched_setaffinity(pid, sizeof one, &one);
+}
+
+struct Typist {
+  Child* child;
+  PtyStream* stream;
+};
+
+// Sends keys at the slow line's pace to the door and the floor at once, for
+// `seconds` (a letter and a backspace in turn, so the bar never fills and
+// every key is echoed), and reads their echoes; the processor seconds each
+// spent meanwhile, in the order given. Each tick's keys go to one first and
+// then the other in turn.
+std::vector<double> CpuAtLinePace(const std::vector<Typist>& typists, double seconds) {
   constexpr double kTick = 0.01;
   const auto perTick = static_cast<std::size_t>(kSlowLineCharsPerSecond * kTick);
   std::string keys;
   for (std::size_t k = 0; k < perTick; ++k) keys += k % 2 == 0 ? 'a' : '\b';
-  const double cpuBefore = child.CpuSeconds();
+  std::vector<PtyStream*> streams;
+  std::vector<double> cpu;
+  for (const Typist& typist : typists) {
+    streams.push_back(typist.stream);
+    cpu.push_back(-typist.child->CpuSeconds());
+  }
   const double start = Now();
   for (int tick = 1; start + tick * kTick < start + seconds; ++tick) {
-    stream.Send(keys);
+    for (std::size_t i = 0; i < typists.size(); ++i) {
+      typists[(i + static_cast<std::size_t>(tick)) % typists.size()].stream->Send(keys);
+    }
     DrainFor(streams, start + tick * kTick - Now());
   }
-  return child.CpuSeconds() - cpuBefore;
+  DrainFor(streams, 0.05);
+  for (std::size_t i = 0; i < typists.size(); ++i) cpu[i] += typists[i].child->CpuSeconds();
+  return cpu;
 }
 
 struct SlowLine {
   std::string error;
-  double door = 0;
+  std::vector<double> ratios;  // one per round
+  double door = 0;             // processor seconds over all rounds
   double floor = 0;
 };
 
+// The door in its input bar and the echo floor, both on the same processor,
+// typed to together in rounds of a second.
 SlowLine SlowLineCpu(double seconds) {
   SlowLine result;
   const std::string directory = MakeScratchDirectory("natter-slow-");
   {
     std::unique_ptr<DoorVisit> visit =
         DoorVisit::Start(directory, CallerLine::kStandardIo, result.error);
+    if (visit) PinToOneCpu(visit->child().pid());
     if (visit && !visit->WaitForPrompt(kStepSeconds)) result.error = "no action prompt";
     if (visit && result.error.empty() && !visit->ChooseSay(kStepSeconds)) {
       result.error = "no input bar";
     }
-    if (visit && result.error.empty()) {
-      const std::vector<PtyStream*> streams = {&visit->caller()};
-      result.door = CpuAtLinePace(visit->child(), visit->caller(), streams, seconds);
+    Pty pty;
+    PtyStream stream(pty.master());
+    Launch launch;
+    launch.argv = {FloorProgram("echo")};
+    launch.terminal = &pty;
+    launch.rawTerminal = true;
+    std::optional<Child> floor = Child::Start(launch);
+    if (!floor && result.error.empty()) result.error = "fork failed";
+    if (floor) PinToOneCpu(floor->pid());
+    DrainFor({&stream}, 0.1);
+    const int rounds = std::max(1, static_cast<int>(seconds));
+    for (int r = 0; r < rounds && visit && floor && result.error.empty(); ++r) {
+      const std::vector<double> cpu = CpuAtLinePace(
+          {{&visit->child(), &visit->caller()}, {&*floor, &stream}}, seconds / rounds);
+      if (cpu[1] <= 0) {
+        result.error = "the floor used no time";
+        break;
+      }
+      result.door += cpu[0];
+      result.floor += cpu[1];
+      result.ratios.push_back(cpu[0] / cpu[1]);
     }
   }
   RemoveTree(directory);
-  Pty pty;
-  PtyStream stream(pty.master());
-  Launch launch;
-  launch.argv = {FloorProgram("echo")};
-  launch.terminal = &pty;
-  launch.rawTerminal = true;
-  std::optional<Child> child = Child::Start(launch);
-  if (!child) {
-    result.error = "fork failed";
-    return result;
-  }
-  const std::vector<PtyStream*> streams = {&stream};
-  DrainFor(streams, 0.1);
-  result.floor = CpuAtLinePace(*child, stream, streams, seconds);
   return result;
 }
 
 }  // namespace
 
 void RunSlowLineFigure(double seconds) {
-  const std::string figure = "door CPU, caller types at 2,400 characters/s into the input bar";
+  const std::string figure =
+      "door CPU, caller types at 2,400 characters/s into the input bar, on one processor";
   const std::string target = "<= " + Fixed(kSlowLineRatioTarget, 1) + "x the echo floor";
-  const SlowLine run = SlowLineCpu(seconds > 0 ? seconds : kSlowLineSeconds);
-  if (!run.error.empty() || run.floor <= 0) {
-    PrintError(figure, target, run.error.empty() ? "the floor used no time" : run.error);
+  if (!(seconds > 0)) seconds = kSlowLineSeconds;
+  const SlowLine run = SlowLineCpu(seconds);
+  if (!run.error.empty()) {
+    PrintError(figure, target, run.error);
     return;
   }
-  const double ratio = run.door / run.floor;
+  const double ratio = Median(run.ratios);
+  const auto [low, high] = std::minmax_element(run.ratios.begin(), run.ratios.end());
   PrintRow({figure,
-            Fixed(ratio, 2) + "x (door " + Fixed(run.door * 1000, 1) + " ms, floor " +
-                Fixed(run.floor * 1000, 1) + " ms in " + Fixed(seconds, 0) + " s)",
+            Fixed(ratio, 2) + "x, median of " + std::to_string(run.ratios.size()) +
+                " rounds typed to both at once (" + Fixed(*low, 2) + "-" + Fixed(*high, 2) +
+                "x; door " + Fixed(run.door * 1000, 1) + " ms, floor " +
+                Fixed(run.floor * 1000, 1) + " ms in " + Fixed(seconds, 0) +
+                " s; the floor reads what has come and echoes it in one write)",
             target, AtMost(ratio, kSlowLineRatioTarget)});
 }
 

@@ -3,6 +3,7 @@
 // many nodes runs them and prints one row per figure (tools/bench lays them
 // out). --smoke uses tiny sizes: it shows that everything still runs.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "bench/echo_latency.h"
 #include "bench/idle_cpu.h"
+#include "bench/lock_wait.h"
 #include "bench/visit_start.h"
 #include "bench/wall_load.h"
 
@@ -34,8 +36,11 @@ struct Sizes {
   int memoryRuns = 201;
   int nodes = 99;
   int loadRuns = 5;
-  int scaleDoors = 250;
-  double slowLineSeconds = 5;
+  // A thousand doors are eleven BBS directories of 99 nodes on one wall.
+  int scaleDoors = 1000;
+  int scaleRuns = 5;
+  double slowLineSeconds = 10;
+  double lockHoldSeconds = 3;
 };
 
 Sizes SmokeSizes() {
@@ -50,13 +55,15 @@ Sizes SmokeSizes() {
   sizes.nodes = 5;
   sizes.loadRuns = 1;
   sizes.scaleDoors = 8;
+  sizes.scaleRuns = 1;
   sizes.slowLineSeconds = 0.5;
+  sizes.lockHoldSeconds = 0.3;
   return sizes;
 }
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: natter_bench [--smoke] [--runs N] [--only memory|start|echo|idle|load|scale]\n");
+               "usage: natter_bench [--smoke] [--runs N] [--only memory|start|echo|typing|idle|load|lock|scale]\n");
   std::exit(2);
 }
 
@@ -80,6 +87,12 @@ int main(int argc, char** argv) {
   }
   // A caller that hangs up on the harness must not end it.
   signal(SIGPIPE, SIG_IGN);
+  // A thousand doors are a thousand terminals and their exits to watch.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   // Memory first, while this harness is small: a forked child's ru_maxrss
   // counts the parent's pages it was forked with.
@@ -88,12 +101,13 @@ int main(int argc, char** argv) {
   // Then start-up and key latency, with nothing else of the harness running.
   if (wanted("start")) bench::RunVisitStartFigures(sizes.startRuns);
   if (wanted("echo")) bench::RunEchoFigures(sizes.keys);
-  if (wanted("echo")) bench::RunSlowLineFigure(sizes.slowLineSeconds);
+  if (wanted("typing")) bench::RunSlowLineFigure(sizes.slowLineSeconds);
   // Then the waiting programs, all at once: they sleep.
   if (wanted("idle")) bench::RunIdleFigures(sizes.idleSeconds, sizes.idleRuns, sizes.besideRounds,
                                              sizes.besideSeconds);
   // Last, every node posting at the same moment.
   if (wanted("load")) bench::RunWallLoadFigures(sizes.nodes, sizes.loadRuns);
-  if (wanted("scale")) bench::RunWallScaleFigure(sizes.scaleDoors);
+  if (wanted("lock")) bench::RunLockWaitFigures(sizes.lockHoldSeconds);
+  if (wanted("scale")) bench::RunWallScaleFigures(sizes.scaleDoors, sizes.scaleRuns);
   return 0;
 }

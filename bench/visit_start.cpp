@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "bench/visit_start.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@ namespace {
 
 constexpr double kStepSeconds = 5;
 constexpr double kStartRatioTarget = 1.5;  // to the static floor
+constexpr double kColdRatioTarget = 1.3;
 constexpr double kVisitCpuRatioTarget = 1.5;
 constexpr double kMemoryTargetKiB = 1.5 * 1024;
 // The line a whole visit types, key by key.
@@ -61,9 +64,13 @@ Launch DoorLaunch(const std::string& directory) {
   return launch;
 }
 
-Launch FloorLaunch(const std::string& directory, const std::string& name) {
+// A floor program, handed the bytes it answers with as its arguments: it
+// reads no file the door does not read.
+Launch FloorLaunch(const std::string& directory, const std::string& name,
+                   const std::vector<std::string>& bytes) {
   Launch launch;
   launch.argv = {FloorProgram(name)};
+  launch.argv.insert(launch.argv.end(), bytes.begin(), bytes.end());
   launch.directory = directory;
   return launch;
 }
@@ -95,57 +102,83 @@ std::string Kib(double kib) {
 
 }  // namespace
 
+namespace {
+
+// Drops a program's file from the page cache, so that its next start reads
+// it from the disk, as the first caller of the day finds it. Only pages that
+// no running program maps can go.
+void EvictFromCache(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  fdatasync(fd);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  close(fd);
+}
+
+struct StartRuns {
+  std::vector<double> door, floor, cat, coldDoor, coldFloor;
+};
+
+}  // namespace
+
 void RunVisitStartFigures(int runs) {
   const std::string figure = "visit start: exec to the last byte of the prompt";
+  const std::string coldFigure = "visit start, the program not in the page cache";
   const std::string target = "<= " + Fixed(kStartRatioTarget, 1) + "x the static floor";
+  const std::string coldTarget = "<= " + Fixed(kColdRatioTarget, 1) + "x the static floor";
   const std::string directory = MakeScratchDirectory("natter-start-");
   std::string error;
   if (!WriteNodeFiles(directory, {}) || !WriteFullWall(directory + "/CONVERS.TXT")) {
     error = "cannot write the node files";
   }
   const std::string transcript = error.empty() ? Transcript(directory, error) : "";
+  if (error.empty() && transcript.find('\0') != std::string::npos) error = "a zero byte in the prompt";
   WriteFile(directory + "/prompt.bin", transcript);
-  std::vector<double> door;
-  std::vector<double> floor;
-  std::vector<double> cat;
-  // The three are started in turn, so that whatever else the machine does
-  // falls on all of them alike.
+  StartRuns t;
+  // They are started in turn, so that whatever else the machine does falls
+  // on all of them alike; the cold ones after their files left the cache.
   for (int r = 0; r < runs && error.empty(); ++r) {
     const Started doorRun = TimeToBytes(DoorLaunch(directory), transcript.size(), true);
     const Started floorRun =
-        TimeToBytes(FloorLaunch(directory, "prompt"), transcript.size(), true);
+        TimeToBytes(FloorLaunch(directory, "prompt", {transcript}), transcript.size(), true);
     const Started catRun =
         TimeToBytes(CatLaunch(directory, "prompt.bin"), transcript.size(), false);
-    for (const Started* run : {&doorRun, &floorRun, &catRun}) {
+    EvictFromCache(NatterProgram());
+    const Started coldDoorRun = TimeToBytes(DoorLaunch(directory), transcript.size(), true);
+    EvictFromCache(FloorProgram("prompt"));
+    const Started coldFloorRun =
+        TimeToBytes(FloorLaunch(directory, "prompt", {transcript}), transcript.size(), true);
+    for (const Started* run : {&doorRun, &floorRun, &catRun, &coldDoorRun, &coldFloorRun}) {
       if (error.empty()) error = run->error;
     }
-    door.push_back(doorRun.seconds);
-    floor.push_back(floorRun.seconds);
-    cat.push_back(catRun.seconds);
+    t.door.push_back(doorRun.seconds);
+    t.floor.push_back(floorRun.seconds);
+    t.cat.push_back(catRun.seconds);
+    t.coldDoor.push_back(coldDoorRun.seconds);
+    t.coldFloor.push_back(coldFloorRun.seconds);
   }
   RemoveTree(directory);
   if (!error.empty()) {
     PrintError(figure, target, error);
+    PrintError(coldFigure, coldTarget, error);
     return;
   }
-  const double ratio = Median(door) / Median(floor);
+  const auto ms = [](const std::vector<double>& samples) { return Fixed(Median(samples) * 1000, 2); };
+  const double ratio = Median(t.door) / Median(t.floor);
   PrintRow({figure,
-            Fixed(ratio, 2) + "x (door " + Fixed(Median(door) * 1000, 2) + " ms, floor " +
-                Fixed(Median(floor) * 1000, 2) + " ms, cat " + Fixed(Median(cat) * 1000, 2) +
-                " ms = " + Fixed(Median(door) / Median(cat), 2) + "x; " +
+            Fixed(ratio, 2) + "x (door " + ms(t.door) + " ms, floor " + ms(t.floor) + " ms, cat " +
+                ms(t.cat) + " ms = " + Fixed(Median(t.door) / Median(t.cat), 2) + "x; " +
                 std::to_string(transcript.size()) + " bytes, median of " + std::to_string(runs) +
                 ")",
             target, AtMost(ratio, kStartRatioTarget)});
+  const double coldRatio = Median(t.coldDoor) / Median(t.coldFloor);
+  PrintRow({coldFigure,
+            Fixed(coldRatio, 2) + "x (door " + ms(t.coldDoor) + " ms, floor " + ms(t.coldFloor) +
+                " ms, each evicted before its start, median of " + std::to_string(runs) + ")",
+            coldTarget, AtMost(coldRatio, kColdRatioTarget)});
 }
 
 namespace {
-
-double CpuSeconds(const rusage& usage) {
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 struct VisitRun {
   std::string error;
@@ -178,11 +211,13 @@ VisitRun DoorWholeVisit(const std::string& directory, std::string& choose) {
 }
 
 // The same visit of the visit floor, which answers with the same bytes.
-VisitRun FloorWholeVisit(const std::string& directory, std::size_t promptBytes) {
+VisitRun FloorWholeVisit(const std::string& directory, const std::string& prompt,
+                         const std::string& choose) {
   VisitRun run;
+  const std::size_t promptBytes = prompt.size();
   Pty pty;
   PtyStream stream(pty.master());
-  Launch launch = FloorLaunch(directory, "visit");
+  Launch launch = FloorLaunch(directory, "visit", {prompt, choose});
   launch.terminal = &pty;
   const std::vector<PtyStream*> streams = {&stream};
   std::optional<Child> child = Child::Start(launch);
@@ -223,13 +258,18 @@ void RunMemoryFigures(int runs) {
   std::vector<double> doorCpu;
   std::vector<double> floorCpu;
   std::string error;
-  std::string prompt = Transcript(directory, error);
-  WriteFile(directory + "/prompt.bin", prompt);
+  // A wall of eight entries, as a busy board has.
+  if (!WriteNodeFiles(directory, {}) || !WriteFullWall(directory + "/CONVERS.TXT")) {
+    error = "cannot write the node files";
+  }
+  const std::string prompt = error.empty() ? Transcript(directory, error) : "";
   for (int r = 0; r < runs && error.empty(); ++r) {
     std::string choose;
     const VisitRun door = DoorWholeVisit(directory, choose);
-    WriteFile(directory + "/choose.bin", choose);
-    const VisitRun floor = FloorWholeVisit(directory, prompt.size());
+    if (door.error.empty() && (prompt + choose).find('\0') != std::string::npos) {
+      error = "a zero byte in the door's answers";
+    }
+    const VisitRun floor = FloorWholeVisit(directory, prompt, choose);
     error = door.error.empty() ? floor.error : door.error;
     doorPeak.push_back(static_cast<double>(door.peakKiB));
     doorMaxRss.push_back(static_cast<double>(door.maxRssKiB));

@@ -2,10 +2,11 @@
 #include "bench/wall_load.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -22,9 +23,6 @@ namespace {
 
 constexpr double kPrepareSeconds = 60;
 constexpr double kPostSeconds = 30;
-constexpr double kRateTarget = 2000;  // updates per second
-constexpr double kFloorRatioTarget = 1;  // to processes that only update the wall
-constexpr double kLockWaitTargetMs = 50;
 constexpr const char* kWallDirectory = "wall/";
 // Node numbers run to 99: more doors than that are several BBS directories,
 // each with its own nodes, sharing one wall above them.
@@ -43,13 +41,7 @@ struct Node {
   std::size_t mark = 0;
   double entered = 0;
   double ended = 0;
-};
-
-struct LoadRun {
-  std::string error;
-  double updatesPerSecond = 0;
-  std::vector<double> enterToEnd;  // seconds, one per node
-  std::string names;               // who is on the wall afterwards
+  double cpuAtEnter = 0;
 };
 
 std::string LineOf(const Node& node) {
@@ -95,38 +87,62 @@ bool BringToInputBar(std::vector<std::unique_ptr<Node>>& nodes) {
 }
 
 // Enter on every node, then sleeps on the children's exits until all ended.
+// The exits are watched by one epoll instance that was handed them once, so
+// that a thousand doors ending one by one cost the harness no more than the
+// floor's wait() costs it: each end is stamped the moment it is seen.
 bool PostAll(std::vector<std::unique_ptr<Node>>& nodes) {
+  const int exits = epoll_create1(EPOLL_CLOEXEC);
+  if (exits < 0) return false;
+  std::size_t running = 0;
+  for (auto& node : nodes) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.ptr = node.get();
+    if (epoll_ctl(exits, EPOLL_CTL_ADD, node->child->exitDescriptor(), &event) != 0) {
+      close(exits);
+      return false;
+    }
+    ++running;
+  }
+  for (auto& node : nodes) node->cpuAtEnter = node->child->CpuSeconds();
   for (auto& node : nodes) {
     node->entered = Now();
     node->stream.Send("\r");
   }
   const double deadline = Now() + kPostSeconds;
-  std::vector<pollfd> entries;
-  std::vector<Node*> waiting;
-  while (true) {
-    entries.clear();
-    waiting.clear();
-    for (auto& node : nodes) {
-      if (!node->child->running()) continue;
-      entries.push_back({node->child->exitDescriptor(), POLLIN, 0});
-      waiting.push_back(node.get());
-    }
-    if (waiting.empty()) return true;
+  std::vector<epoll_event> ready(nodes.size());
+  while (running > 0) {
     const double left = deadline - Now();
-    if (left <= 0) return false;
-    poll(entries.data(), entries.size(), static_cast<int>(left * 1000) + 1);
+    if (left <= 0) break;
+    const int count =
+        epoll_wait(exits, ready.data(), static_cast<int>(ready.size()), static_cast<int>(left * 1000) + 1);
     const double now = Now();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].revents != 0 && waiting[i]->child->ReapIfEnded()) waiting[i]->ended = now;
+    for (int i = 0; i < count; ++i) {
+      Node& node = *static_cast<Node*>(ready[static_cast<std::size_t>(i)].data.ptr);
+      if (node.child->running() && node.child->ReapIfEnded()) {
+        node.ended = now;
+        --running;
+        epoll_ctl(exits, EPOLL_CTL_DEL, node.child->exitDescriptor(), nullptr);
+      }
     }
   }
+  close(exits);
+  return running == 0;
 }
 
-LoadRun RunOnce(int count) {
+// What a door directory with the wall link configured holds beside the
+// wall: the door only looks for the file, natterlink reads it.
+constexpr const char* kLinkConfig =
+    "ADDRESS 21:1/100\r\nUPLINK 21:1/1\r\nAREA NATTERBOARD\r\nORIGIN Bench\r\n"
+    "TAG BENCH\r\nPACKETS packets\r\nJAM jam\r\n";
+
+}  // namespace
+
+LoadRun RunDoors(int count, bool link) {
   LoadRun run;
   const std::string directory = MakeScratchDirectory("natter-load-");
   const bool shared = count > kNodesPerDirectory;
-  const std::string wall = directory + "/" + kWallDirectory + "CONVERS.TXT";
+  const std::string wallDirectory = directory + "/" + kWallDirectory;
   std::vector<std::unique_ptr<Node>> nodes;
   for (int i = 0; i < count && run.error.empty(); ++i) {
     const int n = i % kNodesPerDirectory + 1;
@@ -141,7 +157,12 @@ LoadRun RunOnce(int count) {
     config.dropDirectory = "node" + std::to_string(n) + "/";
     if (!node.pty.ok() || !WriteNodeFiles(bbs, config)) run.error = "cannot set up node";
   }
-  if (run.error.empty() && !WriteFullWall(wall)) run.error = "cannot write the wall";
+  if (run.error.empty() && !WriteFullWall(wallDirectory + "CONVERS.TXT")) {
+    run.error = "cannot write the wall";
+  }
+  if (run.error.empty() && link && !WriteFile(wallDirectory + "NATLINK.CFG", kLinkConfig)) {
+    run.error = "cannot write NATLINK.CFG";
+  }
   for (auto& node : nodes) {
     if (!run.error.empty()) break;
     Launch launch;
@@ -162,37 +183,48 @@ LoadRun RunOnce(int count) {
       first = std::min(first, node->entered);
       last = std::max(last, node->ended);
       run.enterToEnd.push_back(node->ended - node->entered);
+      run.cpu.push_back(CpuSeconds(node->child->usage()));
+      run.cpuAfterEnter.push_back(CpuSeconds(node->child->usage()) - node->cpuAtEnter);
     }
     run.updatesPerSecond = static_cast<double>(count) / (last - first);
-    run.names = WallNames(wall);
+    run.names = WallNames(wallDirectory + "CONVERS.TXT");
+    const std::string journal = ReadFile(wallDirectory + "NATLINK.JRN");
+    if (run.error.empty() && link && std::count(journal.begin(), journal.end(), '\n') != count) {
+      run.error = "a journal line is missing";
+    }
   }
   nodes.clear();  // kills what still runs, by pid
   RemoveTree(directory);
   return run;
 }
 
-// The floor: as many processes that do nothing but the update (lock, read,
-// write, flush, close) and end, all started at one moment. Updates per
-// second, or 0 when it failed.
-double FloorUpdatesPerSecond(int count) {
+FloorRun RunWallFloor(int count, bool journal) {
+  FloorRun run;
   const std::string directory = MakeScratchDirectory("natter-wall-floor-");
   const std::string wall = directory + "/CONVERS.TXT";
-  double rate = 0;
-  if (WriteFullWall(wall)) {
-    Launch launch;
-    launch.argv = {FloorProgram("wall"), std::to_string(count), wall};
-    launch.directory = directory;
-    launch.outputFile = directory + "/rate.txt";
-    std::optional<Child> child = Child::Start(launch);
-    if (child && child->WaitExit(kPostSeconds) && child->exitedZero()) {
-      rate = std::atof(ReadFile(directory + "/rate.txt").c_str());
+  if (!WriteFullWall(wall)) run.error = "cannot write the wall";
+  Launch launch;
+  launch.argv = {FloorProgram("wall"), std::to_string(count), wall};
+  if (journal) launch.argv.push_back(directory + "/NATLINK.JRN");
+  launch.directory = directory;
+  launch.outputFile = directory + "/rate.txt";
+  std::optional<Child> child = run.error.empty() ? Child::Start(launch) : std::nullopt;
+  if (run.error.empty() && !child) run.error = "fork failed";
+  if (child && !(child->WaitExit(kPostSeconds) && child->exitedZero())) {
+    run.error = "the wall floor failed";
+  }
+  if (run.error.empty()) {
+    double p99Milliseconds = 0;
+    if (std::sscanf(ReadFile(directory + "/rate.txt").c_str(), "%lf %lf", &run.updatesPerSecond,
+                    &p99Milliseconds) != 2) {
+      run.error = "the wall floor printed no rate";
     }
+    run.p99Seconds = p99Milliseconds / 1000;
   }
   RemoveTree(directory);
-  return rate;
+  return run;
 }
 
-// The wall must hold the last eight posters, eight different callers.
 bool EightDifferentCallers(const std::string& names) {
   std::set<std::string> distinct;
   std::size_t start = 0;
@@ -205,8 +237,6 @@ bool EightDifferentCallers(const std::string& names) {
   return distinct.size() == 8;
 }
 
-// What the disk allows right now: one 1280-byte write and its flush, as each
-// update does, timed alone. A flushed update per post can go no faster.
 double FlushSeconds() {
   const std::string directory = MakeScratchDirectory("natter-flush-");
   const std::string path = directory + "/flush.bin";
@@ -222,81 +252,6 @@ double FlushSeconds() {
   if (fd >= 0) close(fd);
   RemoveTree(directory);
   return Median(samples);
-}
-
-}  // namespace
-
-void RunWallLoadFigures(int nodes, int runs) {
-  const std::string rateFigure = std::to_string(nodes) + " nodes posting at once: wall updates";
-  const std::string tailFigure =
-      std::to_string(nodes) + " nodes posting at once: p99 Enter -> end of visit";
-  const std::string rateTarget = ">= " + Fixed(kRateTarget, 0) + " updates/s";
-  const std::string tailTarget =
-      "lock wait p99 <= " + Fixed(kLockWaitTargetMs, 0) + " ms (this bounds it)";
-  const LoadRun alone = RunOnce(1);
-  std::vector<double> rates;
-  std::vector<double> floorRates;
-  std::vector<double> tails;
-  std::vector<double> flushes;
-  std::string error = alone.error;
-  for (int r = 0; r < runs && error.empty(); ++r) {
-    flushes.push_back(FlushSeconds());
-    floorRates.push_back(FloorUpdatesPerSecond(nodes));
-    if (floorRates.back() <= 0) error = "the wall floor failed";
-    const LoadRun run = error.empty() ? RunOnce(nodes) : LoadRun{};
-    error = run.error;
-    if (error.empty() && nodes >= 8 && !EightDifferentCallers(run.names)) {
-      error = "the wall lost an update: " + run.names;
-    }
-    rates.push_back(run.updatesPerSecond);
-    tails.push_back(Percentile(run.enterToEnd, 0.99));
-  }
-  const std::string floorFigure = std::to_string(nodes) + " nodes posting at once: to the floor";
-  const std::string floorTarget = ">= " + Fixed(kFloorRatioTarget, 1) + "x the floor";
-  if (!error.empty()) {
-    PrintError(rateFigure, rateTarget, error);
-    PrintError(floorFigure, floorTarget, error);
-    PrintError(tailFigure, tailTarget, error);
-    return;
-  }
-  const double rate = Median(rates);
-  const double floorRate = Median(floorRates);
-  const double tail = Median(tails) * 1000;
-  const double aloneMs = alone.enterToEnd.front() * 1000;
-  const double flush = Median(flushes);
-  PrintRow({rateFigure,
-            Fixed(rate, 0) + " updates/s, median of " + std::to_string(runs) +
-                " (one write+fdatasync on this disk: " + Fixed(flush * 1000, 3) + " ms, " +
-                Fixed(1 / flush, 0) + "/s one at a time)",
-            rateTarget, AtLeast(rate, kRateTarget)});
-  PrintRow({floorFigure,
-            Fixed(rate / floorRate, 2) + "x (" + std::to_string(nodes) +
-                " processes that only lock, read, write, flush: " + Fixed(floorRate, 0) +
-                " updates/s)",
-            floorTarget, AtLeast(rate / floorRate, kFloorRatioTarget)});
-  PrintRow({tailFigure,
-            Fixed(tail, 2) + " ms (one node alone: " + Fixed(aloneMs, 2) + " ms, " +
-                Fixed(tail / aloneMs, 1) + "x)",
-            tailTarget, AtMost(tail, kLockWaitTargetMs)});
-}
-
-}  // namespace bench
-
-namespace bench {
-
-void RunWallScaleFigure(int doors) {
-  const std::string figure = std::to_string(doors) + " doors on one wall (" +
-                             std::to_string((doors + kNodesPerDirectory - 1) / kNodesPerDirectory) +
-                             " BBS directories): p99 Enter -> end of visit";
-  const LoadRun run = RunOnce(doors);
-  if (!run.error.empty()) {
-    PrintError(figure, "shown", run.error);
-    return;
-  }
-  PrintRow({figure,
-            Fixed(Percentile(run.enterToEnd, 0.99) * 1000, 1) + " ms (" +
-                Fixed(run.updatesPerSecond, 0) + " updates/s)",
-            "shown", Verdict::kInfo});
 }
 
 }  // namespace bench

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,18 +54,29 @@ static void RestoreTerminal(int fd) {
   tcsetattr(fd, TCSANOW, &savedSettings);
 }
 
-/* The node's files as the door reads them at the start of a visit, then the
- * prompt's bytes (prompt.bin) in one write. */
-static int ShowPrompt(void) {
-  static const char* const kNodeFiles[] = {"LINKTO.BBS", "DOOR.SYS", "SETUP.CFG", "CONVERS.TXT"};
-  for (size_t i = 0; i < sizeof kNodeFiles / sizeof kNodeFiles[0]; ++i) {
-    free(ReadWhole(kNodeFiles[i], NULL));
+/* Reads `length` bytes at `offset` of a file, as the door reads a record
+ * file; `shared` takes a shared lock first, as the door does on the wall. */
+static int ReadRecords(const char* path, size_t length, int shared) {
+  const int fd = open(path, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct flock lock = {.l_type = F_RDLCK, .l_whence = SEEK_SET};
+  char bytes[16 * 80];
+  const int failed = (shared && fcntl(fd, F_OFD_SETLK, &lock) != 0) ||
+                     length > sizeof bytes || pread(fd, bytes, length, 0) < 0;
+  close(fd);
+  return failed ? -1 : 0;
+}
+
+/* The node's files as the door reads them at the start of a visit (the link
+ * file and the drop file whole, the main configuration file's first record,
+ * the wall's sixteen records under a shared lock), then the prompt's bytes,
+ * which the harness hands over as the argument `prompt`, in one write. */
+static int ShowPrompt(const char* prompt) {
+  free(ReadWhole("LINKTO.BBS", NULL));
+  free(ReadWhole("DOOR.SYS", NULL));
+  if (ReadRecords("SETUP.CFG", 80, 0) != 0 || ReadRecords("CONVERS.TXT", 16 * 80, 1) != 0) {
+    return -1;
   }
-  size_t size = 0;
-  char* prompt = ReadWhole("prompt.bin", &size);
-  if (!prompt) return -1;
   MakeRaw(0);
-  const int written = WriteWhole(1, prompt, size);
-  free(prompt);
-  return written;
+  return WriteWhole(1, prompt, strlen(prompt));
 }

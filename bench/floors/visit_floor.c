@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 /* The floor of a whole visit: the start as prompt_floor makes it, the bytes
- * that answer the choice (choose.bin) when the caller presses 1 after what
- * was typed ahead is dropped, each typed key echoed with the block cursor,
- * and at Enter the wall updated as the door updates it (locked, read,
- * shifted, written, flushed), then the end as every visit ends: the
+ * that answer the choice (CHOOSE) when the caller presses 1 after what was
+ * typed ahead is dropped, each typed key echoed with the block cursor, and
+ * at Enter the wall updated as the door updates it (locked, read, shifted,
+ * written, unlocked, flushed), then the end as every visit ends: the
  * caller's terminal given back and one line in the visit log, stamped with
- * the local time. */
-#define _GNU_SOURCE
+ * the local time.   usage: visit_floor PROMPT CHOOSE */
 #include <string.h>
 #include <time.h>
 
@@ -26,6 +25,8 @@ static int UpdateWall(const char* line, size_t length) {
   memcpy(wall + kWallBytes, "Floor says", 10);
   memcpy(wall + kWallBytes + kRecord, line, length < kRecord ? length : kRecord);
   if (pwrite(fd, wall + 2 * kRecord, kWallBytes, 0) != kWallBytes) return -1;
+  struct flock unlock = {.l_type = F_UNLCK, .l_whence = SEEK_SET};
+  if (fcntl(fd, F_OFD_SETLK, &unlock) != 0) return -1;
   fdatasync(fd);
   return close(fd);
 }
@@ -46,11 +47,10 @@ static int LogVisit(void) {
   return written;
 }
 
-int main(void) {
-  if (ShowPrompt() != 0) return 1;
-  size_t chooseSize = 0;
-  char* choose = ReadWhole("choose.bin", &chooseSize);
-  if (!choose) return 1;
+int main(int argc, char** argv) {
+  if (argc != 3 || ShowPrompt(argv[1]) != 0) return 1;
+  const char* choose = argv[2];
+  const size_t chooseSize = strlen(choose);
   char line[kRecord];
   size_t length = 0;
   int chosen = 0;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 /* The floor of many nodes posting at once: COUNT processes, each waiting for
- * the start, then one wall update apiece (locked, read, written, flushed,
- * closed) and its end. Prints the updates per second from the start to the
- * last end.   usage: wall_floor COUNT WALL */
-#define _GNU_SOURCE
+ * the start, then one wall update apiece in the door's order (locked, read,
+ * written, unlocked, flushed, closed) and its end. With JOURNAL, each also
+ * appends a journal line under the lock and flushes it after the wall, as a
+ * door does when the wall link is configured. Prints the updates per second
+ * from the start to the last end, and the 99th percentile of the start to
+ * each end in milliseconds.   usage: wall_floor COUNT WALL [JOURNAL] */
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -19,9 +21,12 @@ static double Now(void) {
   return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
 }
 
-static int Post(const char* path) {
+static int Post(const char* path, const char* journalPath) {
   const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return 1;
+  const int journal =
+      journalPath ? open(journalPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644) : -1;
+  if (journalPath && journal < 0) return 1;
   struct flock lock = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
   if (fcntl(fd, F_OFD_SETLKW, &lock) != 0) return 1;
   char wall[kWallBytes + 160];
@@ -29,15 +34,27 @@ static int Post(const char* path) {
   if (pread(fd, wall, kWallBytes, 0) < 0) return 1;
   memset(wall + kWallBytes, 'x', 160);
   if (pwrite(fd, wall + 160, kWallBytes, 0) != kWallBytes) return 1;
-  fdatasync(fd);
+  static const char kLine[] = "1\tFloor\tA line for the wall\r\n";
+  if (journal >= 0 && WriteWhole(journal, kLine, sizeof kLine - 1) != 0) return 1;
+  struct flock unlock = {.l_type = F_UNLCK, .l_whence = SEEK_SET};
+  if (fcntl(fd, F_OFD_SETLK, &unlock) != 0) return 1;
+  if (fdatasync(fd) != 0) return 1;
+  if (journal >= 0 && (fdatasync(journal) != 0 || close(journal) != 0)) return 1;
   return close(fd) == 0 ? 0 : 1;
 }
 
+static int Ascending(const void* a, const void* b) {
+  const double x = *(const double*)a, y = *(const double*)b;
+  return (x > y) - (x < y);
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
   const int count = atoi(argv[1]);
+  const char* journal = argc == 4 ? argv[3] : NULL;
   int start[2];
-  if (count < 1 || pipe(start) != 0) return 2;
+  double* ends = count > 0 ? malloc((size_t)count * sizeof *ends) : NULL;
+  if (!ends || pipe(start) != 0) return 2;
   for (int i = 0; i < count; ++i) {
     const pid_t pid = fork();
     if (pid < 0) return 1;
@@ -45,7 +62,7 @@ int main(int argc, char** argv) {
       char go;
       close(start[1]);
       if (read(start[0], &go, 1) != 1) _exit(1);
-      _exit(Post(argv[2]));
+      _exit(Post(argv[2], journal));
     }
   }
   close(start[0]);
@@ -61,8 +78,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; ++i) {
     int status = 0;
     if (wait(&status) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = 1;
+    ends[i] = Now() - began;
   }
-  const double seconds = Now() - began;
-  printf("%.1f\n", count / seconds);
+  const double seconds = ends[count - 1];
+  qsort(ends, (size_t)count, sizeof *ends, Ascending);
+  int rank = (int)((count * 99 + 99) / 100);  /* nearest rank, rounded up */
+  if (rank < 1) rank = 1;
+  printf("%.1f %.3f\n", count / seconds, ends[rank - 1] * 1000);
   return failed;
 }
