@@ -28,11 +28,9 @@ constexpr double kPastLimit = 0.05;
 // next units.
 constexpr std::size_t kLongestUnit = 256;
 
-// The idle limit: the caller (and the sysop, on the local screen) is told why
-// the door hands back before it does.
+// The idle limit ends the run without a message; the visit log says why.
 [[noreturn]] void EndOnIdle(Door& door) {
   door.state.visitEnd = "idle";
-  Send(door, "`7\r\nIdle for two minutes: back to the BBS.\r\n");
   EndRun(door);
 }
 

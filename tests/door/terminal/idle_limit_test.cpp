@@ -3,6 +3,7 @@
 // until the limit is due and end the run there, midnight or not.
 #include <gtest/gtest.h>
 
+#include "door/terminal/colour_output.h"
 #include "door/terminal/input.h"
 #include "tests/door/terminal/door_rig.h"
 
@@ -33,19 +34,18 @@ TEST(IdleLimit, InputLineEndsAtOneHundredTwentySeconds) {
   EXPECT_EQ(rig.fake.waiter.waits, 1);
 }
 
-TEST(IdleLimit, TheCallerAndTheSysopAreToldWhyTheDoorHandsBack) {
-  const std::string told = "Idle for two minutes: back to the BBS.";
+// The idle end is silent on both screens: what was shown before stays as it
+// was, and only the visit's end in the log says why.
+TEST(IdleLimit, TheVisitEndsWithoutAMessage) {
   for (bool atPrompt : {true, false}) {
     SCOPED_TRACE(atPrompt ? "GetKey" : "InputLine");
     DoorRig rig;
     rig.Remote();
-    rig.Console().SetColour(15, 4);  // inside the input bar
+    Send(rig.door, "shown before");
+    const std::string sent = rig.Received() + (atPrompt ? "" : "\xDE\b");
     EXPECT_THROW(atPrompt ? GetKey(rig.door) : InputLine(rig.door, 73), fakes::ProgramEnded);
-    const std::string& received = rig.Received();
-    EXPECT_TRUE(received.ends_with("\x1b[0;37;40m\r\n" + told + "\r\n")) << Visible(received);
-    const int row = rig.Console().Row() - 1;
-    EXPECT_EQ(rig.Console().RowText(row).substr(0, told.size()), told);
-    EXPECT_EQ(rig.Cell(row, 1).background, 0);
+    EXPECT_EQ(rig.Received(), sent) << Visible(rig.Received());
+    EXPECT_EQ(rig.Console().Row(), 1);
     EXPECT_EQ(rig.door.state.visitEnd, "idle");
   }
 }
