@@ -50,7 +50,4 @@ struct Door {
   platform::Host& host;
   SerialPort port;
   DoorOptions options;  // what the command line asked for beside the node
-  // The wall as the start-up check opened it, until the wall is shown; so
-  // the wall is opened once for both.
-  std::unique_ptr<platform::RecordFile> checkedWall;
 };

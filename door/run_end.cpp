@@ -15,6 +15,9 @@ void ShowPlainLine(Door& door, std::string_view line) {
 }
 
 [[noreturn]] void StopOnFileError(Door& door, platform::FileError error) {
+  // What the caller was sent goes out first. The message is the sysop's and
+  // is shown whatever came of that.
+  door.port.Flush();
   if (door.state.remotePort > 0 && door.state.releaseOnExit > 0) door.port.ClosePort();
   door.state.visitEnd = "file error: " + Text(platform::Describe(error));
   WriteVisitLog(door);

@@ -9,13 +9,26 @@
 #include "door/visit_log.h"
 #include "platform/files.h"
 
-// Releases the port when the caller is remote and the node asks for it, and
-// ends the program with exit status 0. Inline, with the waiting operations,
-// so that door/terminal below ends a visit without linking the door library.
+// Paints the local screen once `callerHasAll` says the caller was sent all
+// of it; otherwise it keeps its last picture for good, so that the sysop never
+// sees text the caller did not get.
+inline void PaintLocalScreen(Door& door, bool callerHasAll) {
+  if (callerHasAll) {
+    door.host.console.Present();
+  } else {
+    door.host.console.Freeze();
+  }
+}
+
+// Writes what is queued for the caller, releases the port when the caller is
+// remote and the node asks for it, and ends the program with exit status 0.
+// Inline, with the waiting operations, so that door/terminal below ends a
+// visit without linking the door library.
 [[noreturn]] inline void EndRun(Door& door) {
+  const bool callerHasAll = door.port.Flush();
   if (door.state.remotePort > 0 && door.state.releaseOnExit > 0) door.port.ClosePort();
   WriteVisitLog(door);
-  door.host.console.Present();
+  PaintLocalScreen(door, callerHasAll);
   door.host.process.Exit(0);
 }
 

@@ -82,7 +82,6 @@ void ReadMainConfiguration(Door& door) {
   ReadCallerInfo(door);        // link file, drop file, port
   ReadMainConfiguration(door);  // the door directory, where the wall is kept
   s.logVisit = true;            // from here on the visit is logged
-  CheckWallWritable(door);      // before the caller can type a line
   s.statusLineOn = 1;          // the frame below draws the status line
   DrawFrame(door);             // both screens cleared, the status line drawn
   RunWall(door);               // the wall, the action, the line

@@ -32,11 +32,25 @@ inline void EndIfStopRequested(Door& door) {
   EndRun(door);
 }
 
-// Sleeps until input may be waiting or `seconds` pass, showing the local screen
-// first; ends the visit through EndRun when the host asks the program to stop.
+// Before the door waits for anything (input, another node's lock): what is
+// queued for the caller is written, and only then is the local screen painted,
+// so that the sysop's screen never runs ahead of the caller. A caller lost
+// meanwhile, or a stop asked for, ends the visit: the local screen then keeps
+// its last picture.
+inline void SendQueuedBeforeWaiting(Door& door) {
+  if (!door.port.Flush()) {
+    EndIfStopRequested(door);
+    EndRun(door);
+  }
+  PaintLocalScreen(door, true);
+}
+
+// Sleeps until input may be waiting or `seconds` pass, the caller's output
+// written and the local screen shown first; ends the visit through EndRun
+// when the host asks the program to stop.
 inline void WaitForInput(Door& door, double seconds) {
   EndIfStopRequested(door);
-  door.host.console.Present();
+  SendQueuedBeforeWaiting(door);
   door.host.waiter.WaitForInput(seconds);
   EndIfStopRequested(door);
 }

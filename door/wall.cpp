@@ -9,27 +9,31 @@
 #include "door/run_end.h"
 #include "door/terminal/colour_output.h"
 #include "door/terminal/input.h"
+#include "door/waiting.h"
 
 namespace {
 
 constexpr std::size_t kWallBytes = kWallRecords * kRecordSize;
 
-// Records 1 to 16 as one block, read under a shared lock so that no other
-// node's update is seen half done. The lock is released before anything is
-// shown, so a slow caller never holds up the other nodes. The wall that the
-// start-up check opened is locked and read; without one it is opened now.
+// Opens the wall file (an absent one is created empty) and stops the run with
+// the file error when it cannot be written, so that no caller types a line
+// that cannot be kept; then reads records 1 to 16 as one block under a shared
+// lock, so that no other node's update is seen half done. What the caller was
+// sent goes out before the lock is awaited, and a stop asked for meanwhile
+// ends the visit there. The lock is released before anything is shown, so a
+// slow caller never holds up the other nodes.
 Text ReadWall(Door& door) {
-  std::unique_ptr<platform::RecordFile> file = std::move(door.checkedWall);
-  if (file) {
-    const platform::FileError locked =
-        file->Lock(platform::LockMode::kShared, kWallLockWaitSeconds);
-    if (locked != platform::FileError::kNone) StopOnFileError(door, locked);
-  } else {
-    auto opened = door.host.files.OpenRecordFile(WallFileName(door.state),
-                                                 platform::LockMode::kShared, kWallLockWaitSeconds);
-    if (!opened.ok()) StopOnFileError(door, opened.error);
-    file = std::move(opened.value);
+  auto opened = door.host.files.OpenRecordFile(WallFileName(door.state));
+  if (!opened.ok()) StopOnFileError(door, opened.error);
+  std::unique_ptr<platform::RecordFile> file = std::move(opened.value);
+  // A write of no bytes changes nothing and fails where writing is refused.
+  if (auto error = file->Write(0, {}); error != platform::FileError::kNone) {
+    StopOnFileError(door, error);
   }
+  SendQueuedBeforeWaiting(door);
+  const platform::FileError locked = file->Lock(platform::LockMode::kShared, kWallLockWaitSeconds);
+  EndIfStopRequested(door);
+  if (locked != platform::FileError::kNone) StopOnFileError(door, locked);
   auto wall = file->Read(0, kWallBytes);
   if (!wall.ok()) StopOnFileError(door, wall.error);
   return std::move(wall.value);
@@ -39,20 +43,11 @@ Text ReadWall(Door& door) {
 
 Text WallFileName(const DoorState& state) { return state.doorDirectory + "CONVERS.TXT"; }
 
-void CheckWallWritable(Door& door) {
-  auto opened = door.host.files.OpenRecordFile(WallFileName(door.state));
-  if (!opened.ok()) StopOnFileError(door, opened.error);
-  // A write of no bytes changes nothing and fails where writing is refused.
-  if (auto error = opened.value->Write(0, {}); error != platform::FileError::kNone) {
-    StopOnFileError(door, error);
-  }
-  door.checkedWall = std::move(opened.value);  // for ShowWall to read
-}
-
 void ShowWall(Door& door) {
   // The banner and an empty line.
   Send(door, kWallBanner);
-  // The sixteen records, their first 78 bytes each, one to a line.
+  // The wall file opened, and the sixteen records, their first 78 bytes
+  // each, one to a line.
   const Text wall = ReadWall(door);
   for (int r = 0; r < kWallRecords; ++r) {
     Send(door, wall.substr(static_cast<std::size_t>(r) * kRecordSize, kWallShownBytes) + "\r\n");
@@ -105,6 +100,8 @@ void AddWallEntry(Door& door, const Text& text, const Text& heading) {
       return WriteToJournal(door.host.files, door.state.doorDirectory + Text(kJournalName), entry);
     };
   }
+  // What the caller was sent goes out before the lock is awaited.
+  SendQueuedBeforeWaiting(door);
   const platform::FileError error =
       PostToWall(door.host.files, WallFileName(door.state), {heading, text}, journal);
   if (error != platform::FileError::kNone) StopOnFileError(door, error);

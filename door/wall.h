@@ -12,13 +12,10 @@
 // doorDirectory followed directly by CONVERS.TXT.
 Text WallFileName(const DoorState& state);
 
-// Stops the run with the file error when the wall file (created when missing)
-// cannot be written, so that no caller types a line that cannot be kept. The
-// file stays open for ShowWall.
-void CheckWallWritable(Door& door);
-
-// Prints the banner, the sixteen records and the menu. The records are read
-// when the banner is out, from the file the check opened if there is one.
+// Prints the banner, the sixteen records and the menu. The wall file is
+// opened once the banner is out; one that cannot be written (created when
+// missing) stops the run there, so that no caller types a line that cannot
+// be kept.
 void ShowWall(Door& door);
 // The action key, upper-cased: empty or one character.
 Text ChooseAction(Door& door);

@@ -117,7 +117,7 @@ void Console::StartDisplay() {
 }
 
 void Console::Present() {
-  if (displayed_) Render();
+  if (displayed_ && !frozen_) Render();
 }
 
 void Console::Render() {

@@ -104,6 +104,10 @@ class Console {
   bool Shown() const { return displayed_ && display_.Shown(); }
   // Renders the grid when displayed (before every wait and at the end).
   void Present();
+  // From now on Present renders nothing: the display keeps the picture it was
+  // last given. For a program whose newest text never reached the one it was
+  // meant for (a caller gone), which the local screen must not show either.
+  void Freeze() { frozen_ = true; }
 
  private:
   void NextRow();
@@ -118,6 +122,7 @@ class Console {
   int foreground_ = 7;
   int background_ = 0;
   bool displayed_ = false;
+  bool frozen_ = false;
 };
 
 }  // namespace platform

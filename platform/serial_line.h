@@ -32,8 +32,11 @@ class SerialLine {
   // input, before it ends, when the line is restored, or on Flush.
   virtual bool Send(std::string_view bytes) = 0;
   // Sends whatever is queued now, waiting while the line is full; false when
-  // the carrier was lost before all of it went.
-  virtual bool Flush() { return !CarrierLost(); }
+  // some of it was dropped: the carrier was lost, or a stop was asked for and
+  // the caller took no more within a short grace. After a Flush the next
+  // CarrierLost looks at the line again. A line that queues nothing has
+  // nothing to send.
+  virtual bool Flush() { return true; }
   // Discards what was received and not yet read.
   virtual void Purge() = 0;
   // Puts the line back as it was before it was opened (settings, modem

@@ -98,11 +98,13 @@ std::uint8_t SerialPort::ReadChar() {
 
 void SerialPort::SendString(std::string_view bytes) {
   if (!line_) return;
-  if (utf8_) {
-    line_->Send(Cp437ToCallerUtf8(bytes));
-  } else {
-    line_->Send(bytes);
-  }
+  const bool sent = utf8_ ? line_->Send(Cp437ToCallerUtf8(bytes)) : line_->Send(bytes);
+  if (!sent) outputLost_ = true;
+}
+
+bool SerialPort::Flush() {
+  if (line_ && !line_->Flush()) outputLost_ = true;
+  return !outputLost_;
 }
 
 void SerialPort::PurgeInput() {

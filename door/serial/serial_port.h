@@ -57,8 +57,13 @@ class SerialPort {
   bool CharsWaiting();
   // The next received byte, 0 when none.
   std::uint8_t ReadChar();
-  // Sends the bytes in order, stopping when the carrier is lost.
+  // Sends the bytes in order, stopping when the carrier is lost. The line may
+  // only queue them: they go out at the latest on Flush.
   void SendString(std::string_view bytes);
+  // Writes what the line queued, waiting while the caller takes no bytes.
+  // False once any text sent was lost: the carrier went, or a stop signal
+  // came and the caller would not take the rest within its short grace.
+  bool Flush();
   // Discards received bytes not yet read.
   void PurgeInput();
 
@@ -84,4 +89,5 @@ class SerialPort {
   std::string typed_;  // decoded and not yet read, from `nextTyped_` on
   std::size_t nextTyped_ = 0;
   bool onConnection_ = false;
+  bool outputLost_ = false;  // text sent that never reached the caller
 };

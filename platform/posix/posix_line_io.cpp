@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/signals.h"
@@ -32,6 +33,10 @@ constexpr double kLookInterval = 0.001;  // seconds between two looks at the lin
 // A caller who takes no byte for this long is gone, as one who types nothing
 // for this long is: otherwise a caller who stops reading holds the node.
 constexpr double kStalledSendSeconds = 120;
+// How long a caller may still take what was sent once a stop is signalled:
+// enough for a screen on any line that is moving, short enough that a stop
+// is a stop.
+constexpr double kStopGraceSeconds = 0.5;
 
 // What `fd` reports for `events` right now, without waiting.
 short PollNow(int fd, short events) {
@@ -185,8 +190,11 @@ bool DescriptorLine::Flush() {
   const bool neverBlocks = WritesNeverBlock();
   bool writable = neverBlocks;  // such a line is tried before it is waited on
   while (!bytes.empty()) {
-    if (CarrierLost() || StopSignalled() || HangUpSignalled()) {
+    // What is left reaches nobody once the caller is gone; after a stop
+    // signal the caller has a short grace to take it, as the program ends.
+    if (CarrierLost() || HangUpSignalled() || (StopSignalled() && StopGraceLeft() <= 0)) {
       queued_.clear();
+      LetGoOfCarrier();
       return false;
     }
     if (MonotonicSeconds() - lastProgress >= stalledSendLimit_) lost_ = true;
@@ -205,21 +213,36 @@ bool DescriptorLine::Flush() {
     }
   }
   queued_.clear();
-  // Written, or about to wait: the next carrier test looks again.
+  // Written, or about to wait (for input, or for something else such as
+  // another program's lock): the next carrier test looks again.
+  wroteSinceLook_ = true;
   LetGoOfCarrier();
   return true;
 }
 
+double DescriptorLine::StopGraceLeft() {
+  const double now = MonotonicSeconds();
+  if (stopSeenAt_ < 0) stopSeenAt_ = now;
+  return stopSeenAt_ + kStopGraceSeconds - now;
+}
+
 // Sleeps until the write side takes bytes, a signal arrives, or a second has
 // passed; true only when a write may go ahead without blocking. A write side
-// that is gone marks the carrier lost.
+// that is gone marks the carrier lost. Once a stop is signalled the signal
+// pipe stays full, so that every wait sees it: only the line is watched then,
+// for what is left of the grace.
 bool DescriptorLine::WaitWritable() {
   pollfd entries[2] = {{writeFd_, POLLOUT, 0}, {SignalPipe(), POLLIN, 0}};
   wroteSinceLook_ = true;  // a full line's carrier is looked at after each wait for room
-  if (poll(entries, 2, kWritableWaitMs) <= 0) return false;
+  const bool stopping = StopSignalled();
+  const int timeout =
+      stopping ? static_cast<int>(std::ceil(std::max(StopGraceLeft(), 0.0) * 1000)) : kWritableWaitMs;
+  if (poll(entries, stopping ? 1 : 2, timeout) <= 0) return false;
   // The flags tell what the signal meant; the pipe only had to wake us, and
   // left full it would keep poll() from sleeping.
-  if ((entries[1].revents & POLLIN) && !StopSignalled() && !HangUpSignalled()) DrainSignalPipe();
+  if (!stopping && (entries[1].revents & POLLIN) && !StopSignalled() && !HangUpSignalled()) {
+    DrainSignalPipe();
+  }
   if (entries[0].revents & kGone) {
     lost_ = true;
     return false;

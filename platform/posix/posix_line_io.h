@@ -41,9 +41,11 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   // Queues the bytes; false once the carrier is known lost.
   bool Send(std::string_view bytes) override;
   // Writes what is queued in small pieces, each after poll() said the
-  // descriptor takes bytes, sleeping there while it is full. Stops (false)
-  // when the carrier is lost or a stop or hang-up signal arrives, so a
-  // caller who stopped reading cannot hold the door.
+  // descriptor takes bytes, sleeping there while it is full. Stops (false,
+  // the rest dropped) when the carrier is lost or a hang-up signal arrives;
+  // after a stop signal it writes on for half a second at most, so that what
+  // was sent before the stop still reaches a caller who reads, and one who
+  // stopped reading cannot hold the door.
   bool Flush() override;
   // How long Send waits for a caller who takes no byte before the carrier
   // counts as lost (two minutes unless set).
@@ -102,6 +104,9 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
  private:
   ssize_t Fill();
   bool WaitWritable();
+  // Seconds left of the grace after a stop signal, counted from the first
+  // time the line saw the stop.
+  double StopGraceLeft();
   void Looked(double seconds);
   // No wait and no write since the line was last looked at, in a program
   // that sleeps in the waiter.
@@ -129,6 +134,7 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   std::uint64_t lookWait_ = 0;  // after this many waits
   bool wroteSinceLook_ = false;  // a write was tried, or waited for, since that look
   double stalledSendLimit_;
+  double stopSeenAt_ = -1;  // monotonic seconds when a flush first saw a stop signal
   short hangUpEvents_ = 0;
   signed char readTerminal_ = -1;  // unknown until told or asked
 };

@@ -30,6 +30,8 @@ constexpr double kLookInterval = 0.001;  // seconds between two looks at the lin
 // A caller who takes no byte for this long is gone, as one who types nothing
 // for this long is: otherwise a caller who stops reading holds the node.
 constexpr double kStalledSendSeconds = 120;
+// How long a caller may still take what was sent once a stop is asked for.
+constexpr double kStopGraceSeconds = 0.5;
 
 bool Gone(int error) {
   return error != WSAEWOULDBLOCK && error != WSAEINTR && error != WSAEINPROGRESS;
@@ -85,14 +87,16 @@ class SocketLine : public SerialLine, private QueuedOutput {
     return true;
   }
 
-  // Sends what is queued, sleeping while the socket is full; stops (false)
-  // when the carrier is lost, a stop is asked for, or the caller takes no
-  // byte for the stalled-send limit.
+  // Sends what is queued, sleeping while the socket is full; stops (false,
+  // the rest dropped) when the carrier is lost or the caller takes no byte
+  // for the stalled-send limit. After a stop is asked for it sends on for
+  // half a second at most, so that what was sent before the stop still
+  // reaches a caller who reads.
   bool Flush() override {
     std::string_view rest = queued_;
     double lastProgress = MonotonicSeconds();
     while (!rest.empty()) {
-      if (lost_ || StopSignalled()) {
+      if (lost_ || (StopSignalled() && StopGraceLeft() <= 0)) {
         queued_.clear();
         return false;
       }
@@ -175,10 +179,15 @@ class SocketLine : public SerialLine, private QueuedOutput {
   }
 
   // Sleeps until the socket has room, closes, a stop is asked for, or a
-  // second passes.
+  // second passes; once a stop was asked for, only for what is left of the
+  // grace, on the socket alone (the stop's event stays set).
   void WaitWritable() {
     HANDLE handles[2] = {event_, StopEvent()};
-    WaitForMultipleObjects(handles[1] ? 2 : 1, handles, FALSE, kWritableWaitMs);
+    if (StopSignalled()) {
+      WaitForSingleObject(event_, static_cast<DWORD>(std::max(StopGraceLeft(), 0.0) * 1000) + 1);
+    } else {
+      WaitForMultipleObjects(handles[1] ? 2 : 1, handles, FALSE, kWritableWaitMs);
+    }
     WSANETWORKEVENTS events{};
     WSAEnumNetworkEvents(own_, event_, &events);
     // Data that came meanwhile is read at the next look: the notice was
@@ -192,6 +201,14 @@ class SocketLine : public SerialLine, private QueuedOutput {
   void MarkLost() {
     lost_ = true;
     WSASetEvent(event_);
+  }
+
+  // Seconds left of the grace after a stop, counted from the first time the
+  // line saw it.
+  double StopGraceLeft() {
+    const double now = MonotonicSeconds();
+    if (stopSeenAt_ < 0) stopSeenAt_ = now;
+    return stopSeenAt_ + kStopGraceSeconds - now;
   }
 
   bool DueForLook() {
@@ -213,6 +230,7 @@ class SocketLine : public SerialLine, private QueuedOutput {
   std::size_t next_ = 0;
   bool lost_ = false;
   double lastLook_ = -1;
+  double stopSeenAt_ = -1;  // monotonic seconds when a flush first saw the stop
 };
 
 // A socket of this process's own for `inherited`: a duplicate when the

@@ -32,6 +32,12 @@ inline std::vector<std::string> DoorSys(const std::string& port = "COM0:",
   return lines;
 }
 
+// What a caller is sent before the wall file is first opened: the frame
+// (light grey, both screens cleared, cursor home) and the banner.
+inline const std::string kFrameAndBanner =
+    "\x1b[0;37;40m\x1b[2J\x1b[1;1H                      \x1b[0;34;40m\xB0\xB1\xB2\xDB "
+    "\x1b[1;37;40mNatterboard \x1b[0;34;40m\xDB\xB2\xB1\xB0\r\n\r\n";
+
 struct DoorFixture {
   fakes::FakeHost fake;
   Door door{fake.host};

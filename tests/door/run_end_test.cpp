@@ -132,7 +132,9 @@ TEST(OpenCallerPort, ARemoteVisitNeedsNoSysopTerminal) {
   EXPECT_TRUE(f.fake.process.reported.empty());
 }
 
-TEST(StartUp, AWallThatCannotBeWrittenStopsTheDoorBeforeTheCallerTypes) {
+// The wall file is first opened once the banner is out, and one that cannot
+// be written stops the door there: the caller never types a line.
+TEST(StartUp, AWallThatCannotBeWrittenStopsTheDoorAfterTheBanner) {
   struct Case {
     bool onOpen;
     platform::FileError error;
@@ -149,7 +151,8 @@ TEST(StartUp, AWallThatCannotBeWrittenStopsTheDoorBeforeTheCallerTypes) {
     f.fake.Caller("hello\r", 2);
     EXPECT_EQ(f.Visit(), 1);
     EXPECT_EQ(f.fake.process.reported, std::vector<std::string>{c.shown});
-    EXPECT_EQ(f.fake.line().received, "") << "the caller was never asked for anything";
+    EXPECT_EQ(f.fake.line().received, doortest::kFrameAndBanner)
+        << "the caller was never asked for anything";
     EXPECT_EQ(f.fake.clock.now, 1000);
     EXPECT_EQ(f.fake.line().restores, 1);
   }

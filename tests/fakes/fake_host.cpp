@@ -20,6 +20,7 @@ class LineProxy : public platform::SerialLine {
   bool HasInput() override { return line_->HasInput(); }
   int ReadByte() override { return line_->ReadByte(); }
   bool Send(std::string_view bytes) override { return line_->Send(bytes); }
+  bool Flush() override { return line_->Flush(); }
   void Purge() override { line_->Purge(); }
   void Restore() override { line_->Restore(); }
 
@@ -56,6 +57,7 @@ class FakeRecordFile : public platform::RecordFile {
   platform::FileError Lock(platform::LockMode mode, double) override {
     if (mode != platform::LockMode::kNone) {
       files_.lockRequests.push_back((mode == platform::LockMode::kShared ? "S " : "X ") + path_);
+      if (files_.onLock) files_.onLock(files_.lockRequests.back());
     }
     return platform::FileError::kNone;
   }
@@ -103,6 +105,11 @@ int FakeLine::ReadByte() {
 }
 
 bool FakeLine::Send(std::string_view bytes) {
+  if (queues) {
+    if (CarrierLost()) return false;
+    queued.append(bytes);
+    return true;
+  }
   for (char byte : bytes) {
     if (CarrierLost()) return false;
     if (sendLimit == 0) {
@@ -113,6 +120,16 @@ bool FakeLine::Send(std::string_view bytes) {
     received.push_back(byte);
   }
   return true;
+}
+
+bool FakeLine::Flush() {
+  if (!queues) return true;
+  const std::string bytes = std::move(queued);
+  queued.clear();
+  queues = false;  // written as a line that does not queue writes them
+  const bool sent = Send(bytes);
+  queues = true;
+  return sent;
 }
 
 void FakeLine::Purge() {
@@ -155,6 +172,8 @@ std::unique_ptr<platform::SerialLine> FakeLines::OpenDevice(int port,
 
 void FakeWaiter::WaitForInput(double seconds) {
   if (++waits > 10'000'000) throw std::runtime_error("the program waited forever");
+  // What the program sent goes out before it sleeps, as the host's waiter does.
+  lines_.line->Flush();
   double next = std::min(keyboard_.NextArrival(), lines_.line->NextArrival());
   if (stopAt >= 0 && stopAt > clock_.now) next = std::min(next, stopAt);
   const double until = clock_.now + std::max(seconds, 0.0);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,8 +43,16 @@ class FakeDisplay : public platform::Display {
  public:
   bool started = false;
   int renders = 0;
+  platform::Screen last;  // the screen as last rendered
+  // Called at each render, before it counts (a test looks at the caller's
+  // side at that moment).
+  std::function<void()> onRender;
   void Start() override { started = true; }
-  void Render(const platform::Screen&) override { ++renders; }
+  void Render(const platform::Screen& screen) override {
+    if (onRender) onRender();
+    last = screen;
+    ++renders;
+  }
 };
 
 class FakeKeyboard : public platform::Keyboard {
@@ -71,13 +80,22 @@ class FakeLine : public platform::SerialLine {
   int purges = 0;
   // Bytes that Send accepts before the caller hangs up (-1: no limit).
   long sendLimit = -1;
+  // A line that queues what is sent, as the host's lines do: Send keeps the
+  // bytes in `queued`, and Flush (the waiter does it before each wait, the
+  // process end before it ends) writes them to `received`.
+  bool queues = false;
+  std::string queued;
 
   bool CarrierLost() override;
   bool HasInput() override;
   int ReadByte() override;
   bool Send(std::string_view bytes) override;
+  bool Flush() override;
   void Purge() override;
-  void Restore() override { ++restores; }
+  void Restore() override {
+    Flush();
+    ++restores;
+  }
   double NextArrival() const;
 
  private:
@@ -136,6 +154,9 @@ class FakeFileSystem : public platform::FileSystem {
   // the lock given up before the close, "F path" a flush.
   std::vector<std::string> recordEvents;
   std::map<std::string, int> textReads;   // ReadTextLines calls per path
+  // Called at each lock request, with the request as lockRequests has it
+  // (a test plays another node holding the lock: moves the clock, hangs up).
+  std::function<void(const std::string&)> onLock;
   std::string currentDirectory;           // what CurrentDirectory answers
 
   std::string CurrentDirectory() override { return currentDirectory; }
@@ -148,13 +169,19 @@ class FakeFileSystem : public platform::FileSystem {
 
 class FakeProcess : public platform::Process {
  public:
+  explicit FakeProcess(FakeLines& lines) : lines_(lines) {}
   std::vector<std::string> reported;
   int exits = 0;
   void ReportLine(std::string_view line) override { reported.emplace_back(line); }
+  // What the line queued goes out on the way, as the host's end does.
   [[noreturn]] void End(int status) override {
     ++exits;
+    lines_.line->Flush();
     throw ProgramEnded{status};
   }
+
+ private:
+  FakeLines& lines_;
 };
 
 // All of the above, wired into one platform::Host.
@@ -166,7 +193,7 @@ struct FakeHost {
   FakeLines lines{clock};
   FakeWaiter waiter{clock, keyboard, lines};
   FakeFileSystem files;
-  FakeProcess process;
+  FakeProcess process{lines};
   platform::Host host{console, keyboard, clock, waiter, files, lines, process};
 
   FakeLine& line() { return *lines.line; }

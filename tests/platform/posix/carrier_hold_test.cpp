@@ -78,6 +78,18 @@ TEST(CarrierHold, AHangUpIsFoundOnceTheLineWaitsOrReads) {
   }
 }
 
+// The door sends what it queued before it waits for something other than
+// input (another node's lock); when there was nothing to send, the next
+// carrier test must look all the same, as the caller may leave meanwhile.
+TEST(CarrierHold, AFlushOfNothingLetsTheNextTestLook) {
+  WaitingLine w;
+  ASSERT_FALSE(w.line->CarrierLost());
+  ASSERT_TRUE(w.line->CarrierHeld());
+  EXPECT_TRUE(w.line->Flush());
+  w.pty.CloseMaster();
+  EXPECT_TRUE(serial_test::LostWithinASecond(*w.line));
+}
+
 // A line used without the waiter (a test, a tool) is looked at by time, and
 // holds nothing.
 TEST(CarrierHold, NoHoldWithoutAWaiter) {

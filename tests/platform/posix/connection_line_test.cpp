@@ -298,6 +298,23 @@ TEST(LineConnectionDeathTest, StopSignalEndsASendToAFullLine) {
       testing::ExitedWithCode(0), "");
 }
 
+// What was sent before a stop still reaches a caller who reads: the end of
+// the program writes it.
+TEST(LineConnectionDeathTest, AfterAStopSignalWhatWasQueuedStillGoesOut) {
+  EXPECT_EXIT(
+      {
+        platform::posix::InstallSignalHandlers();
+        PtyPair pty;
+        PollRegistry registry;
+        auto line = OpenConnectionOn(registry, pty.slave(), pty.slave());
+        const bool queued = line->Send("sent before the stop");
+        raise(SIGTERM);
+        const bool flushed = line->Flush();
+        _exit(queued && flushed && pty.Received(20) == "sent before the stop" ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST(LineConnectionDeathTest, HangUpSignalIsCarrierLoss) {
   EXPECT_EXIT(
       {
