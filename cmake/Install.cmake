@@ -56,7 +56,6 @@ install(FILES
 # natterwall's default page, for a sysop's own template to start from.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/natterwall-page.html DESTINATION ${NATTER_SHARE_DIR})
 install(FILES
-  ${PROJECT_SOURCE_DIR}/docs/examples/README
   ${PROJECT_SOURCE_DIR}/docs/examples/CALLINFO.BBS
   ${PROJECT_SOURCE_DIR}/docs/examples/CHAIN.TXT
   ${PROJECT_SOURCE_DIR}/docs/examples/DORINFO1.DEF
@@ -73,6 +72,9 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/docs/examples/SETUP.4
   ${PROJECT_SOURCE_DIR}/docs/examples/SETUP.5
   DESTINATION ${NATTER_SHARE_DIR}/examples)
+# What the examples are, with the rest of the documentation.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/README DESTINATION ${NATTER_DOC_DIR}
+  RENAME README.examples)
 
 # The Debian package: `cpack -G DEB` in the build directory.
 set(CPACK_GENERATOR DEB)
@@ -91,9 +93,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "node have left on a shared wall, takes one action and one line from the\n"
   "caller, adds it and hands the caller back to the BBS. The caller is\n"
   "reached on standard input and output, as Synchronet, Mystic, ENiGMA½ and\n"
-  "WWIV run native doors on Linux, or on a serial device. Through per-node\n"
-  "field maps it reads the CALLINFO.BBS, CHAIN.TXT, DORINFO1.DEF and DOOR.SYS\n"
-  "drop files.\n"
+  "WWIV run native doors on Linux; on the socket that DOOR32.SYS names, as a\n"
+  "socket door that reads telnet itself; or on a serial device. Through\n"
+  "per-node field maps it reads the CALLINFO.BBS, CHAIN.TXT, DORINFO1.DEF,\n"
+  "DOOR.SYS and DOOR32.SYS drop files.\n"
   ".\n"
   "nattersetup writes each node's configuration files. natterlink carries\n"
   "the wall's entries to and from the walls of other BBSes over FTN echomail,\n"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Makes the Debian package with CPack and has lintian check it: no error and
-# no warning. Exits 77 (a skip for CTest) when lintian is not installed.
+# Makes the Debian package with CPack and has lintian check it: no error, no
+# warning and no information tag (the hardening tags are information), the
+# pedantic ones shown too. Exits 77 (a skip for CTest) when lintian is not installed.
 # Usage: lintian_test.sh CPACK BUILD_DIR
 set -eu
 if ! command -v lintian >/dev/null 2>&1; then
@@ -11,11 +12,11 @@ fi
 . "$(dirname "$0")/make_deb.sh"
 make_deb "$1" "$2"
 
-# Every tag is shown; errors and warnings fail the test. lintian refuses to
-# run as root only in its advice, not in its result.
+# Every tag is shown; errors, warnings and information fail the test.
+# lintian refuses to run as root only in its advice, not in its result.
 status=0
-lintian --fail-on error,warning --display-level ">=info" "$deb" >"$scratch/lintian.log" 2>&1 ||
+lintian --fail-on error,warning,info --display-level ">=pedantic" "$deb" >"$scratch/lintian.log" 2>&1 ||
   status=$?
 grep -v "running with root privileges is not recommended" "$scratch/lintian.log" || true
-[ "$status" -eq 0 ] || fail "lintian reports errors or warnings on $(basename "$deb")"
-echo "lintian: $(basename "$deb") has no error or warning"
+[ "$status" -eq 0 ] || fail "lintian reports errors, warnings or information on $(basename "$deb")"
+echo "lintian: $(basename "$deb") has no error, warning or information tag"

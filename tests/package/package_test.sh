@@ -12,7 +12,10 @@ shift 2
 . "$(dirname "$0")/make_deb.sh"
 make_deb "$cpack" "$build"
 
-# Its control fields.
+# Its control fields: the description names what the package does.
+for word in DOOR32.SYS "socket door" natterlink; do
+  dpkg-deb -f "$deb" Description | grep -q "$word" || fail "the description does not mention $word"
+done
 [ "$(dpkg-deb -f "$deb" Package)" = natterboard ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Section)" = misc ] || fail "section"
 # Computed from the programs: the setup utility is linked against the C
@@ -32,14 +35,16 @@ for page in NATTER.1 nattersetup.1 natterlink.1 natterwall.1; do
 done
 share=$root/usr/share/natterboard
 for file in demo/LINKTO.BBS demo/SETUP.CFG demo/DOOR.SYS natterwall-page.html \
-    examples/README examples/CALLINFO.BBS examples/CHAIN.TXT examples/DORINFO1.DEF \
+    examples/CALLINFO.BBS examples/CHAIN.TXT examples/DORINFO1.DEF \
     examples/DOOR.SYS examples/DOOR32.SYS examples/LINKTO.1 examples/LINKTO.2 examples/LINKTO.3 \
     examples/LINKTO.4 examples/LINKTO.5 examples/SETUP.1 examples/SETUP.2 examples/SETUP.3 \
     examples/SETUP.4 examples/SETUP.5; do
   [ -s "$share/$file" ] || fail "share/natterboard/$file missing or empty"
 done
 [ -s "$root/usr/share/doc/natterboard/GUIDE.md" ] || fail "the guide is missing"
-[ -s "$root/usr/share/doc/natterboard/copyright" ] || fail "the copyright file is missing"
+[ -s "$root/usr/share/doc/natterboard/README.examples" ] || fail "the examples' README is missing"
+grep -q "^License: Expat$" "$root/usr/share/doc/natterboard/copyright" ||
+  fail "the copyright file does not give the MIT (Expat) licence"
 zcat "$root/usr/share/doc/natterboard/changelog.gz" | head -n 1 |
   grep -q "^natterboard ($(dpkg-deb -f "$deb" Version)) " ||
   fail "the changelog's newest entry is not the package's version"
@@ -74,8 +79,8 @@ done
 # Whether a call is fortified is the compiler's choice (it leaves out the
 # checks it can prove needless), so the build's own commands are looked at.
 commands=$build/package-release/compile_commands.json
-grep -q -- "-O[23s]" "$commands" && grep -q -- "-D_FORTIFY_SOURCE=2" "$commands" ||
-  fail "the package's build is not optimised with _FORTIFY_SOURCE=2: $commands"
+grep -q -- "-O[23s]" "$commands" && grep -q -- "-D_FORTIFY_SOURCE=3" "$commands" ||
+  fail "the package's build is not optimised with _FORTIFY_SOURCE=3: $commands"
 
 # The packaged door without a node number: the usage message on standard
 # error only, and status 0.
