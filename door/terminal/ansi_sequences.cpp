@@ -48,10 +48,13 @@ Text ColourSequence(int foreground, int background) {
 
 Text CursorSequence(int column, int row) {
   // ESC[r;cH, the numbers written in decimal without a string each.
+  // Two numbers of at most 11 characters each fit; the last byte is kept
+  // for the H whatever they are.
   char bytes[32] = {'\x1b', '['};
-  char* end = std::to_chars(bytes + 2, std::end(bytes), row).ptr;
-  *end++ = ';';
-  end = std::to_chars(end, std::end(bytes), column).ptr;
+  char* const last = std::end(bytes) - 1;
+  char* end = std::to_chars(bytes + 2, last, row).ptr;
+  if (end < last) *end++ = ';';
+  end = std::to_chars(end, last, column).ptr;
   *end++ = 'H';
   return Text(bytes, static_cast<std::size_t>(end - bytes));
 }

@@ -47,7 +47,11 @@ int ScreenGrid::FindRow(const std::string& text) const {
 std::string ScreenGrid::Dump() const {
   std::string text;
   for (int r = 1; r <= rows_; ++r) {
-    text += (r < 10 ? " " : "") + std::to_string(r) + "|" + Row(r) + "\n";
+    if (r < 10) text += ' ';
+    text += std::to_string(r);
+    text += '|';
+    text += Row(r);
+    text += '\n';
   }
   return text;
 }

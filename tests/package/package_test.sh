@@ -82,6 +82,11 @@ commands=$build/package-release/compile_commands.json
 grep -q -- "-O[23s]" "$commands" && grep -q -- "-D_FORTIFY_SOURCE=3" "$commands" ||
   fail "the package's build is not optimised with _FORTIFY_SOURCE=3: $commands"
 
+# The Release build, as the guide has a sysop make it, is free of warnings.
+log=$build/package-release/build.log
+[ -s "$log" ] || fail "no log of the package's build: $log"
+! grep -q "warning:" "$log" || fail "the package's Release build warns: $(grep -A3 "warning:" "$log")"
+
 # The packaged door without a node number: the usage message on standard
 # error only, and status 0.
 status=0

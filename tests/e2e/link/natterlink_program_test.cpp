@@ -20,11 +20,13 @@ const char* kConfig =
     "TAG Owl\nPACKETS pkt\nJAM msg/natterboard\n";
 
 TEST(NatterlinkProgram, ABadConfigurationIsOneLineExitTwoNothingWritten) {
+  std::string twice(kConfig);
+  twice.append("PASSWORD Hush43\n");
   struct Case {
     std::string config;
     std::string output;
   } cases[] = {
-      {std::string(kConfig) + "PASSWORD Hush43\n",
+      {twice,
        "natterlink: NATLINK.CFG line 9: PASSWORD is given twice\n"},
       {"ADDRESS 21:1/100\nUPLINK 21:1/1\n", "natterlink: NATLINK.CFG: AREA is missing\n"},
   };

@@ -40,10 +40,9 @@ TEST(HostPath, TranslatesDosFormsAndKeepsNativePaths) {
 }
 
 TEST(HostPath, EmptyNamesAndZeroBytesAreBadFileNames) {
-  const std::string cases[] = {
-      "", std::string("SETUP.CFG\0X", 11),
-      std::string(80, '\0') + "CONVERS.TXT",  // a door directory never read in
-  };
+  std::string unreadDirectory(80, '\0');  // a door directory never read in
+  unreadDirectory.append("CONVERS.TXT");
+  const std::string cases[] = {"", std::string("SETUP.CFG\0X", 11), unreadDirectory};
   for (const std::string& name : cases) {
     SCOPED_TRACE(name.size());
     EXPECT_EQ(HostPath(name).error, FileError::kBadFileName);
