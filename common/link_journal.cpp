@@ -47,19 +47,27 @@ bool Unescape(std::string_view field, Text& out) {
   return true;
 }
 
+// An entry line: three fields after the action key's, the time last and
+// left out by older doors.
 bool ParseLine(std::string_view line, JournalEntry& entry) {
   if (line.size() < 3 || line[0] < '1' || line[0] > '9' || line[1] != '\t') return false;
   const std::size_t tab = line.find('\t', 2);
   if (tab == std::string_view::npos) return false;
+  const std::size_t timeTab = line.find('\t', tab + 1);
   entry.action = line[0];
-  return Unescape(line.substr(2, tab - 2), entry.name) &&
-         Unescape(line.substr(tab + 1), entry.text);
+  if (!Unescape(line.substr(2, tab - 2), entry.name)) return false;
+  if (timeTab == std::string_view::npos) return Unescape(line.substr(tab + 1), entry.text);
+  return line.find('\t', timeTab + 1) == std::string_view::npos &&
+         Unescape(line.substr(tab + 1, timeTab - tab - 1), entry.text) &&
+         Unescape(line.substr(timeTab + 1), entry.time) && !entry.time.empty();
 }
 
 }  // namespace
 
 Text JournalLine(const JournalEntry& entry) {
-  return Text(1, entry.action) + "\t" + Escape(entry.name) + "\t" + Escape(entry.text) + "\r\n";
+  Text line = Text(1, entry.action) + "\t" + Escape(entry.name) + "\t" + Escape(entry.text);
+  if (!entry.time.empty()) line += "\t" + Escape(entry.time);
+  return line + "\r\n";
 }
 
 std::vector<JournalEntry> ParseJournal(std::string_view bytes) {

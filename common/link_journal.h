@@ -2,8 +2,9 @@
 // The journal through which the door hands its new entries to the wall link:
 // NATLINK.JRN in the door directory, written only when NATLINK.CFG is there.
 // One line per entry, CR LF ended: the action key, a tab, the caller's name,
-// a tab, the text; bytes below 20h, 7Fh and the backslash in a field are
-// written as \xHH, so no field can hold a tab or a line end. An export leaves
+// a tab, the text, and, from doors that know it, a tab and the moment of the
+// visit; bytes below 20h, 7Fh and the backslash in a field are written as
+// \xHH, so no field can hold a tab or a line end. An export leaves
 // a marker line, "#" and the name of the packet that took the entries before
 // it. NATLINK.OUT holds an export not yet finished: the packet's name and the
 // length of the journal bytes it took, each on a line, then those bytes and
@@ -27,6 +28,9 @@ struct JournalEntry {
   char action = '1';  // '1' to '9'
   Text name;
   Text text;
+  // The local time of the visit in ISO 8601 with its offset from UTC
+  // ("2026-12-22T07:24:37+01:00"); empty in the lines of older doors.
+  Text time{};
 };
 
 // One entry as its journal line, line end included.

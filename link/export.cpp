@@ -105,7 +105,9 @@ FileError TakeJournal(LinkRun& run, LinkState& state, Pending& pending, Text& fa
   }
   std::vector<PacketMessage> messages;
   for (std::uint32_t i = 0; i < count; ++i) {
-    messages.push_back({entries[i].name, EchomailText(run.config, entries[i], first + i)});
+    const EntryTime time = TimeOfEntry(entries[i], now);
+    messages.push_back(
+        {entries[i].name, EchomailText(run.config, entries[i], first + i, time), time.local});
   }
   pending.name = PacketName(first);
   pending.taken = journal.value;

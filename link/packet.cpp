@@ -116,18 +116,75 @@ Text MessageDate(const CalendarTime& time) {
   return date;
 }
 
+namespace {
+
+// The number of `digits` decimal digits at `at`, or -1.
+int DigitsAt(std::string_view text, std::size_t at, std::size_t digits) {
+  if (at + digits > text.size()) return -1;
+  int value = 0;
+  for (std::size_t i = at; i < at + digits; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+// "2026-12-22T07:24:37+01:00", the door's stamp of a visit; false for
+// anything else.
+bool ParseStamp(std::string_view stamp, EntryTime& time) {
+  if (stamp.size() != 25 || stamp[4] != '-' || stamp[7] != '-' || stamp[10] != 'T' ||
+      stamp[13] != ':' || stamp[16] != ':' || (stamp[19] != '+' && stamp[19] != '-') ||
+      stamp[22] != ':') {
+    return false;
+  }
+  CalendarTime& t = time.local;
+  t.year = DigitsAt(stamp, 0, 4);
+  t.month = DigitsAt(stamp, 5, 2);
+  t.day = DigitsAt(stamp, 8, 2);
+  t.hour = DigitsAt(stamp, 11, 2);
+  t.minute = DigitsAt(stamp, 14, 2);
+  t.second = DigitsAt(stamp, 17, 2);
+  const int offsetHours = DigitsAt(stamp, 20, 2);
+  const int offsetMinutes = DigitsAt(stamp, 23, 2);
+  if (t.year < 1980 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour < 0 ||
+      t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 60 ||
+      offsetHours < 0 || offsetHours > 15 || offsetMinutes < 0 || offsetMinutes > 59) {
+    return false;
+  }
+  time.offsetMinutes = (stamp[19] == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes);
+  return true;
+}
+
+// The TZUTC kludge's value: the offset as [-]hhmm, without a plus sign.
+Text TzutcValue(int offsetMinutes) {
+  char value[16];
+  const int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  std::snprintf(value, sizeof value, "%s%02d%02d", offsetMinutes < 0 ? "-" : "", magnitude / 60,
+                magnitude % 60);
+  return value;
+}
+
+}  // namespace
+
+EntryTime TimeOfEntry(const JournalEntry& entry, std::int64_t exportSeconds) {
+  EntryTime time;
+  if (ParseStamp(entry.time, time)) return time;
+  return {CalendarOf(exportSeconds), 0};
+}
+
 Text MessageId(const LinkConfig& config, std::uint32_t serial) {
   char hex[9];
   std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(serial));
   return FormatAddress(config.address) + " " + hex;
 }
 
-Text EchomailText(const LinkConfig& config, const JournalEntry& entry, std::uint32_t serial) {
+Text EchomailText(const LinkConfig& config, const JournalEntry& entry, std::uint32_t serial,
+                  const EntryTime& time) {
   Text text = "AREA:" + config.area + "\r";
   text += "\x01MSGID: " + MessageId(config, serial) + "\r";
   text += "\x01PID: " + Text(kProgramName) + " " + Text(kProgramVersion) + "\r";
   text += "\x01" "CHRS: CP437 2\r";
-  text += "\x01TZUTC: 0000\r";
+  text += "\x01TZUTC: " + TzutcValue(time.offsetMinutes) + "\r";
   text += "\x01" + Text(kNatterKludge) + " " + Text(1, entry.action) + " " + config.tag + "\r";
   text += OneLine(entry.text) + "\r";
   text += "--- " + Text(kProgramName) + "\r";
@@ -147,7 +204,7 @@ Text BuildPacket(const LinkConfig& config, std::int64_t unixSeconds,
     Put16(out, config.uplink.net);
     Put16(out, kAttribute);
     Put16(out, 0);  // cost
-    Text date = MessageDate(time);
+    Text date = MessageDate(message.date);
     date.resize(19, ' ');
     out += date + '\0';
     out += "All" + Text(1, '\0');

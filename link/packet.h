@@ -32,21 +32,34 @@ CalendarTime CalendarOf(std::int64_t unixSeconds);
 // "DD Mon YY  HH:MM:SS", the packed message's date.
 Text MessageDate(const CalendarTime& time);
 
+// When an entry was made: the local time of the visit and its offset from
+// UTC in minutes, as the door journaled it; for a line without its time (an
+// older door's, or a damaged one) the export's time in UTC.
+struct EntryTime {
+  CalendarTime local;
+  int offsetMinutes = 0;
+};
+EntryTime TimeOfEntry(const JournalEntry& entry, std::int64_t exportSeconds);
+
 // The MSGID of our message with `serial`: "<address> <8 hex digits>".
 Text MessageId(const LinkConfig& config, std::uint32_t serial);
 
 // The text of one echomail message for `entry`: the AREA line, the kludges
-// (MSGID, PID, CHRS, TZUTC, NATTER), the entry's text, the tear line and
-// the origin line, each ended by a CR. The entry's bytes below 20h are left
-// out: they could end a string or a line of the packet or start a kludge.
-Text EchomailText(const LinkConfig& config, const JournalEntry& entry, std::uint32_t serial);
+// (MSGID, PID, CHRS, TZUTC with the offset of `time`, NATTER), the entry's
+// text, the tear line and the origin line, each ended by a CR. The entry's
+// bytes below 20h are left out: they could end a string or a line of the
+// packet or start a kludge.
+Text EchomailText(const LinkConfig& config, const JournalEntry& entry, std::uint32_t serial,
+                  const EntryTime& time = {});
 
 struct PacketMessage {
   Text fromName;  // cut to 35 bytes
   Text text;      // as EchomailText makes it
+  CalendarTime date{};  // the message's date, the local time of its visit
 };
 
-// The whole packet from our address to the uplink, with the password.
+// The whole packet from our address to the uplink, with the password; its
+// header is dated `unixSeconds`, in UTC.
 Text BuildPacket(const LinkConfig& config, std::int64_t unixSeconds,
                  const std::vector<PacketMessage>& messages);
 

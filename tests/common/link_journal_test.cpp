@@ -25,6 +25,19 @@ TEST(Journal, EveryByteOfAnEntryComesBack) {
   EXPECT_EQ(back[1].text, "two");
 }
 
+TEST(Journal, TheVisitsTimeIsAFourthFieldThatOlderLinesLack) {
+  const JournalEntry entry{'3', "Ann", "hi", "2026-12-22T07:24:37+01:00"};
+  EXPECT_EQ(JournalLine(entry), "3\tAnn\thi\t2026-12-22T07:24:37+01:00\r\n");
+  EXPECT_EQ(JournalLine({'3', "Ann", "hi"}), "3\tAnn\thi\r\n");
+  const auto back = ParseJournal(JournalLine(entry) + "4\tBo\told door\r\n" +
+                                 "5\tCy\ttoo\tmany\tfields\r\n" + "6\tDi\tempty time\t\r\n");
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].time, entry.time);
+  EXPECT_EQ(back[0].text, "hi");
+  EXPECT_EQ(back[1].text, "old door");
+  EXPECT_EQ(back[1].time, "");
+}
+
 TEST(Journal, MalformedAndCutLinesAreLeftOut) {
   const auto entries = ParseJournal(
       "0\tzero\tbad action\r\n"

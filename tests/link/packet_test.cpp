@@ -30,7 +30,8 @@ TEST(Packet, GoldenBytes) {
   const LinkConfig config = Config();
   const JournalEntry entry{'9', "Ann Lee", "Hi `@all"};
   const std::string packet =
-      BuildPacket(config, 1798000000, {{entry.name, EchomailText(config, entry, 0x6b2a1a17)}});
+      BuildPacket(config, 1798000000, {{entry.name, EchomailText(config, entry, 0x6b2a1a17),
+                                        CalendarOf(1798000000)}});
   const std::string header = Hex(
       "6400" "0100"                      // from node 100 to node 1
       "ea07" "0b00" "1700"               // 2026, December (0-based 11), the 23rd
@@ -98,6 +99,33 @@ TEST(Packet, CalendarAndNames) {
   for (const Case& c : cases) EXPECT_EQ(MessageDate(CalendarOf(c.seconds)), c.date);
   EXPECT_EQ(PacketName(0x6b2a1a17), "6b2a1a17.pkt");
   EXPECT_EQ(PacketName(1), "00000001.pkt");
+}
+
+TEST(Packet, AMessageIsDatedWithItsVisitsLocalTime) {
+  struct Case {
+    const char* stamp;
+    const char* date;
+    const char* tzutc;
+  } cases[] = {
+      {"2026-12-22T07:24:37+01:00", "22 Dec 26  07:24:37", "0100"},
+      {"2027-06-01T23:59:59-05:30", "01 Jun 27  23:59:59", "-0530"},
+      {"2026-12-22T07:24:37+00:00", "22 Dec 26  07:24:37", "0000"},
+      // An older door's line, or a stamp that is no stamp: the export's time, UTC.
+      {"", "23 Dec 26  04:26:40", "0000"},
+      {"2026-12-22 07:24:37+01:00", "23 Dec 26  04:26:40", "0000"},
+      {"2026-13-22T07:24:37+01:00", "23 Dec 26  04:26:40", "0000"},
+      {"2026-12-22T07:24:37+01", "23 Dec 26  04:26:40", "0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    const JournalEntry entry{'1', "Ann", "hi", c.stamp};
+    const EntryTime time = TimeOfEntry(entry, 1798000000);
+    EXPECT_EQ(MessageDate(time.local), c.date);
+    const std::string text = EchomailText(Config(), entry, 1, time);
+    EXPECT_NE(text.find("\x01TZUTC: " + std::string(c.tzutc) + "\r"), std::string::npos) << text;
+    const std::string packet = BuildPacket(Config(), 1798000000, {{"Ann", text, time.local}});
+    EXPECT_EQ(packet.substr(58 + 14, 20), std::string(c.date) + '\0');
+  }
 }
 
 TEST(Serials, NeverBelowTheClockNeverReused) {
