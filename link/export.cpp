@@ -55,12 +55,39 @@ FileError EmptyJournal(LinkRun& run, const Pending& pending, Text& failure) {
                  failure);
 }
 
-// Hands the packet to the tosser: written beside its final name and renamed,
-// so the tosser never sees half a packet. Then forgets it.
+// True when the file `path` holds exactly `bytes`.
+bool Holds(LinkRun& run, const std::string& path, std::string_view bytes) {
+  auto opened = run.host.foreign.OpenForReading(path, false, 0);
+  if (!opened.ok()) return false;
+  const auto size = opened.value->Size();
+  if (!size.ok() || size.value != bytes.size()) return false;
+  const auto read = opened.value->Read(0, bytes.size());
+  return read.ok() && read.value == bytes;
+}
+
+// Hands the packet to the tosser under a name that no file has: it is made
+// whole beside its name and takes the name only where no file has it, so the
+// tosser never sees half a packet and no file in PACKETS is ever replaced (a
+// wall sharing the directory may export in the same second). A file of the
+// name that holds these very bytes is this packet, delivered before a stop.
+// Then forgets it.
 FileError Deliver(LinkRun& run, const Pending& pending, Text& failure) {
-  const std::string packet = run.config.packets + "/" + pending.name;
-  if (FileError error = Replace(run, packet, pending.bytes, failure); error != FileError::kNone) {
-    return error;
+  constexpr int kNamesTried = 1000;
+  Text name = pending.name;
+  for (int tried = 1;; ++tried) {
+    const std::string packet = run.config.packets + "/" + name;
+    const platform::FileResult<bool> made = run.host.own.CreateNew(packet, pending.bytes);
+    if (!made.ok()) {
+      failure = Describe(packet, made.error);
+      return made.error;
+    }
+    if (made.value || Holds(run, packet, pending.bytes)) break;
+    if (tried == kNamesTried) {
+      failure = run.config.packets + ": " + std::to_string(kNamesTried) +
+                " packet names from " + pending.name + " are taken";
+      return FileError::kFileError;
+    }
+    name = NextPacketName(name);
   }
   return Replace(run, run.Path(kPendingName), "", failure);
 }
@@ -73,7 +100,8 @@ bool ReadPending(LinkRun& run, Pending& pending, Text& failure) {
     return false;
   }
   const std::optional<PendingExport> parsed = ParsePendingExport(read.value);
-  if (!parsed) {
+  // The name becomes a path in PACKETS: only a plain name of ours is one.
+  if (!parsed || (!parsed->name.empty() && !IsPacketName(parsed->name))) {
     failure = run.Path(kPendingName) + " is damaged (remove it to go on; its entries are lost)";
     return false;
   }

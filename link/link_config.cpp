@@ -31,13 +31,25 @@ bool OneWord(std::string_view text) {
   return !text.empty() && Printable(text) && text.find(' ') == std::string_view::npos;
 }
 
-enum class Key { kAddress, kUplink, kPassword, kArea, kOrigin, kTag, kPackets, kJam };
+// FILEMODE: octal permissions that keep the owner's read and write and give
+// no one the right to run the file.
+bool ParseFileMode(std::string_view text, unsigned& mode) {
+  if (text.empty() || text.size() > 4) return false;
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 8);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  if ((value & 0600) != 0600 || (value & ~0666u) != 0) return false;
+  mode = value;
+  return true;
+}
+
+enum class Key { kAddress, kUplink, kPassword, kArea, kOrigin, kTag, kPackets, kJam, kFileMode };
 struct KeyInfo {
   Key key;
   std::string_view name;
   bool required;
 };
-constexpr std::array<KeyInfo, 8> kKeys = {{
+constexpr std::array<KeyInfo, 9> kKeys = {{
     {Key::kAddress, "ADDRESS", true},
     {Key::kUplink, "UPLINK", true},
     {Key::kPassword, "PASSWORD", false},
@@ -46,6 +58,7 @@ constexpr std::array<KeyInfo, 8> kKeys = {{
     {Key::kTag, "TAG", true},
     {Key::kPackets, "PACKETS", true},
     {Key::kJam, "JAM", true},
+    {Key::kFileMode, "FILEMODE", false},
 }};
 
 // What is wrong with `value` for `key`, or empty when it is good; stores it.
@@ -85,6 +98,11 @@ std::string_view TakeValue(Key key, const Text& value, LinkConfig& config) {
       if (value.empty() || !Printable(value)) return "must name a path";
       (key == Key::kPackets ? config.packets : config.jam) = value;
       return {};
+    case Key::kFileMode:
+      if (!ParseFileMode(value, config.fileMode)) {
+        return "must be octal permissions with the owner's read and write, such as 640 or 660";
+      }
+      return {};
   }
   return "is not understood";
 }
@@ -93,6 +111,18 @@ std::string_view TakeValue(Key key, const Text& value, LinkConfig& config) {
 
 std::optional<FtnAddress> ParseAddress(std::string_view text) {
   FtnAddress address;
+  // A domain after the address is checked and left out.
+  if (const std::size_t at = text.find('@'); at != std::string_view::npos) {
+    const std::string_view domain = text.substr(at + 1);
+    if (domain.empty() || domain.size() > 32 ||
+        !std::all_of(domain.begin(), domain.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' ||
+                 c == '_';
+        })) {
+      return std::nullopt;
+    }
+    text = text.substr(0, at);
+  }
   const std::size_t colon = text.find(':');
   const std::size_t slash = text.find('/');
   if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon) {
@@ -137,6 +167,12 @@ LinkConfigReading ParseLinkConfig(const std::vector<std::string>& lines) {
     const Text value = blank == Text::npos ? Text() : TrimBlanks(trimmed.substr(blank));
     std::size_t k = 0;
     while (k < kKeys.size() && kKeys[k].name != name) ++k;
+    if (k == kKeys.size() && name.starts_with("PASSWORD")) {
+      // Nothing of such a line is shown: the password may follow the key's
+      // word without a blank.
+      return {std::nullopt, where + "a PASSWORD line must be PASSWORD, a blank and the password "
+                                    "(the line is not shown)"};
+    }
     if (k == kKeys.size()) {
       // Only the word of the key is shown: after an "=" or ":" in the place
       // of the blank comes a value, which may be the password.

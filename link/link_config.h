@@ -12,7 +12,8 @@
 #include "common/text.h"
 #include "platform/files.h"
 
-// zone:net/node[.point]
+// zone:net/node[.point], the address that a system is known by in its zone;
+// a domain written after it ("@fidonet") names the network and is left out.
 struct FtnAddress {
   std::uint16_t zone = 0;
   std::uint16_t net = 0;
@@ -22,7 +23,9 @@ struct FtnAddress {
 };
 
 // Nothing unless the whole text is an address with numbers from 0 to 65535
-// and a zone above 0. A point of 0 ("21:1/100.0") is the node itself.
+// and a zone above 0, and, after an "@", a domain of up to 32 letters,
+// digits, dots, hyphens and underscores ("21:1/105@fidonet"). A point of 0
+// ("21:1/100.0") is the node itself.
 std::optional<FtnAddress> ParseAddress(std::string_view text);
 // "21:1/100", or "21:1/100.5" for a point.
 Text FormatAddress(const FtnAddress& address);
@@ -31,6 +34,9 @@ Text NetNode(const FtnAddress& address);
 
 inline constexpr std::size_t kPasswordLength = 8;
 inline constexpr std::size_t kTagLength = 12;
+// The permissions of every file natterlink makes: owner read-write, group
+// read. A packet carries the packet password.
+inline constexpr unsigned kDefaultFileMode = 0640;
 
 struct LinkConfig {
   FtnAddress address;
@@ -41,6 +47,7 @@ struct LinkConfig {
   Text tag;
   Text packets;  // directory for exported packets
   Text jam;      // the echo's JAM base, without extension
+  unsigned fileMode = kDefaultFileMode;  // of the files natterlink makes
 };
 
 struct LinkConfigReading {

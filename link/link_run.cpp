@@ -96,15 +96,18 @@ int ShowStatus(LinkRun& run) {
   if (pending.ok()) {
     const auto start = pending.value->Read(0, 16);
     const Text name = start.ok() ? start.value.substr(0, start.value.find('\n')) : Text();
-    if (!name.empty() && name.find('\0') == Text::npos) {
+    if (IsPacketName(name)) {
       out.Line("pending   " + name + " (the next export sends it)");
+    } else if (!name.empty() && name.front() != '\0') {
+      out.Line("pending   " + run.Path(kPendingName) + " is damaged");
     }
   }
   const LinkStateReading state = ReadLinkState(run.host.files, run.Path(kStateName));
   if (!state.state) return run.Fail(state.error);
   const LinkState& s = *state.state;
-  out.Line("exported  " + (s.lastExported.empty() ? Text("none") : s.lastExported));
-  out.Line("imported  " + (s.lastImported.empty() ? Text("none") : s.lastImported));
+  // What the files hold may be anything: no control byte reaches the terminal.
+  out.Line("exported  " + (s.lastExported.empty() ? Text("none") : MaskControls(s.lastExported)));
+  out.Line("imported  " + (s.lastImported.empty() ? Text("none") : MaskControls(s.lastImported)));
   return kExitDone;
 }
 
@@ -147,6 +150,15 @@ int RunNatterlink(platform::LinkHost& host, const std::vector<std::string>& argu
   }
   LinkRun run{host, directory, *reading.config};
   if (command == "status") return ShowStatus(run);
+  // Every file a run makes gets the configured permissions, and the link's
+  // own files keep them, also those an older version made.
+  host.own.SetCreationMode(run.config.fileMode);
+  for (const std::string_view name : {kStateName, kPendingName, kRunLockName}) {
+    if (const platform::FileError error = host.own.KeepMode(run.Path(name), run.config.fileMode);
+        error != platform::FileError::kNone) {
+      return run.Fail(run.Path(name) + ": " + Text(platform::Describe(error)));
+    }
+  }
   // One export or import at a time in this directory.
   auto runLock = host.files.OpenRecordFile(run.Path(kRunLockName), platform::LockMode::kExclusive,
                                            kRunLockWaitSeconds);

@@ -2,6 +2,8 @@
 #include "link/packet.h"
 
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -220,4 +222,18 @@ Text PacketName(std::uint32_t serial) {
   char name[16];
   std::snprintf(name, sizeof name, "%08x.pkt", static_cast<unsigned>(serial));
   return name;
+}
+
+bool IsPacketName(std::string_view name) {
+  if (name.size() != 12 || name.substr(8) != ".pkt") return false;
+  for (const char c : name.substr(0, 8)) {
+    if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return false;
+  }
+  return true;
+}
+
+Text NextPacketName(std::string_view name) {
+  std::uint32_t serial = 0;
+  std::from_chars(name.data(), name.data() + 8, serial, 16);
+  return PacketName(serial + 1);
 }

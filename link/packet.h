@@ -65,3 +65,9 @@ Text BuildPacket(const LinkConfig& config, std::int64_t unixSeconds,
 
 // "0123abcd.pkt": eight hex digits, as tossers look for.
 Text PacketName(std::uint32_t serial);
+// True for a name PacketName makes (hex digits in either case): a plain name,
+// never a path.
+bool IsPacketName(std::string_view name);
+// The name after `name` ("0123abce.pkt" after "0123abcd.pkt"), for when a
+// file has it already.
+Text NextPacketName(std::string_view name);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,35 @@ class ForeignFiles {
                                                                  double lockWaitSeconds) = 0;
 };
 
+// The files the wall link makes for itself, in the door directory and
+// beside the tosser's packets.
+class OwnFiles {
+ public:
+  virtual ~OwnFiles() = default;
+  // Every file the program makes from now on, by any service, gets the
+  // permissions `mode` (of 0666), whatever the umask.
+  virtual void SetCreationMode(unsigned mode) = 0;
+  // Gives an existing regular file the permissions `mode` where it has
+  // others; a missing file is no failure.
+  virtual FileError KeepMode(const std::string& path, unsigned mode) = 0;
+  // Makes the file `path` holding `bytes`, never in the place of a file that
+  // has the name: the bytes are written beside it under a name of a dot, its
+  // name and six letters (which no tosser takes), pushed to the medium, and
+  // then given its name only if no file has it. False when the name is
+  // taken; then nothing is left behind.
+  virtual FileResult<bool> CreateNew(const std::string& path, std::string_view bytes) = 0;
+};
+
+// Character sets of other systems' messages.
+class Charsets {
+ public:
+  virtual ~Charsets() = default;
+  // `bytes` in the character set `name` (as the C library names them:
+  // "CP850", "ISO-8859-1", "UTF-8") as Unicode code points, a byte sequence
+  // that is no character as U+FFFD; nothing when the set is unknown here.
+  virtual std::optional<std::u32string> Decode(std::string_view name, std::string_view bytes) = 0;
+};
+
 // Standard output and standard error, one line at a time.
 class Output {
  public:
@@ -50,6 +80,8 @@ struct LinkHost {
   ForeignFiles& foreign;
   Calendar& calendar;
   Output& output;
+  OwnFiles& own;
+  Charsets& charsets;
 };
 
 // The wall link's real host, owned, as MakeHost gives the other programs

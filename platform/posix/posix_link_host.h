@@ -3,6 +3,10 @@
 // message-base files opened under the tosser's lock, and the two streams.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/link_host.h"
 #include "platform/posix/posix_files.h"
 
@@ -23,6 +27,29 @@ class PosixForeignFiles : public ForeignFiles {
                                                          double lockWaitSeconds) override;
 };
 
+class PosixOwnFiles : public OwnFiles {
+ public:
+  // Sets the process's umask.
+  void SetCreationMode(unsigned mode) override;
+  FileError KeepMode(const std::string& path, unsigned mode) override;
+  // link() makes the name only where none is; on a file system without hard
+  // links, rename with RENAME_NOREPLACE.
+  FileResult<bool> CreateNew(const std::string& path, std::string_view bytes) override;
+};
+
+// iconv, converting to UTF-32; a converter opened stays open for the run.
+class PosixCharsets : public Charsets {
+ public:
+  PosixCharsets() = default;
+  ~PosixCharsets() override;
+  PosixCharsets(const PosixCharsets&) = delete;
+  PosixCharsets& operator=(const PosixCharsets&) = delete;
+  std::optional<std::u32string> Decode(std::string_view name, std::string_view bytes) override;
+
+ private:
+  std::vector<std::pair<std::string, void*>> open_;  // name and iconv_t
+};
+
 class PosixOutput : public Output {
  public:
   void Line(std::string_view line) override;
@@ -38,7 +65,9 @@ class PosixLinkHost : public LinkHostBinding {
   PosixForeignFiles foreign_;
   PosixCalendar calendar_;
   PosixOutput output_;
-  LinkHost host_{files_, foreign_, calendar_, output_};
+  PosixOwnFiles own_;
+  PosixCharsets charsets_;
+  LinkHost host_{files_, foreign_, calendar_, output_, own_, charsets_};
 };
 
 }  // namespace platform::posix

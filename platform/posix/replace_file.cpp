@@ -61,25 +61,6 @@ bool IsTemporaryName(const std::string& entry, const std::string& prefix) {
   return true;
 }
 
-void RemoveStaleTemporaries(const std::string& target) {
-  const std::string directory = DirectoryOf(target);
-  const std::string prefix = "." + NameOf(target) + ".";
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return;
-  const std::time_t now = std::time(nullptr);
-  while (const dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    struct stat status {};
-    if (!IsTemporaryName(name, prefix)) continue;
-    if (fstatat(dirfd(listing), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-        now - status.st_mtime >= kStaleSeconds) {
-      unlinkat(dirfd(listing), name.c_str(), 0);
-    }
-  }
-  closedir(listing);
-}
-
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -128,6 +109,25 @@ int WriteInPlace(const std::string& target, std::string_view bytes, int refused)
 }
 
 }  // namespace
+
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string directory = DirectoryOf(target);
+  const std::string prefix = "." + NameOf(target) + ".";
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    struct stat status {};
+    if (!IsTemporaryName(name, prefix)) continue;
+    if (fstatat(dirfd(listing), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+        now - status.st_mtime >= kStaleSeconds) {
+      unlinkat(dirfd(listing), name.c_str(), 0);
+    }
+  }
+  closedir(listing);
+}
 
 int ReplaceWholeFile(const std::string& path, std::string_view bytes) {
   std::string target;

@@ -27,4 +27,9 @@ namespace platform::posix {
 // cannot be written either fails as the temporary file did.
 int ReplaceWholeFile(const std::string& path, std::string_view bytes);
 
+// Removes the temporary files that an interrupted save of `target` left: its
+// name between a dot and six letters or digits, beside it, ours and a minute
+// old.
+void RemoveStaleTemporaries(const std::string& target);
+
 }  // namespace platform::posix

@@ -29,6 +29,27 @@ class FakeForeignFiles : public platform::ForeignFiles {
   FakeFileSystem& files_;
 };
 
+// The link's own files over the fake files: CreateNew takes a free name only,
+// and the permissions asked for are kept for the tests to look at.
+class FakeOwnFiles : public platform::OwnFiles {
+ public:
+  explicit FakeOwnFiles(FakeFileSystem& files) : files_(files) {}
+  unsigned creationMode = 0;           // 0 until set
+  std::vector<std::string> modesKept;  // "path 640"
+  void SetCreationMode(unsigned mode) override { creationMode = mode; }
+  platform::FileError KeepMode(const std::string& path, unsigned mode) override;
+  platform::FileResult<bool> CreateNew(const std::string& path, std::string_view bytes) override;
+
+ private:
+  FakeFileSystem& files_;
+};
+
+// UTF-8 and ISO-8859-1 only; the real sets are the host's (iconv).
+class FakeCharsets : public platform::Charsets {
+ public:
+  std::optional<std::u32string> Decode(std::string_view name, std::string_view bytes) override;
+};
+
 class FakeOutput : public platform::Output {
  public:
   std::vector<std::string> lines;
@@ -42,7 +63,9 @@ struct FakeLinkHost {
   FakeForeignFiles foreign{files};
   FakeCalendar calendar;
   FakeOutput output;
-  platform::LinkHost host{files, foreign, calendar, output};
+  FakeOwnFiles own{files};
+  FakeCharsets charsets;
+  platform::LinkHost host{files, foreign, calendar, output, own, charsets};
 };
 
 }  // namespace fakes

@@ -45,7 +45,9 @@ TEST(JournalRace, NodesPostingWhileExportsRunLoseAndDoubleNothing) {
   platform::posix::PosixForeignFiles foreign;
   platform::posix::PosixCalendar calendar;
   QuietOutput output;
-  platform::LinkHost host{files, foreign, calendar, output};
+  platform::posix::PosixOwnFiles ownFiles;
+  platform::posix::PosixCharsets charsets;
+  platform::LinkHost host{files, foreign, calendar, output, ownFiles, charsets};
 
   std::atomic<int> posting{kNodes};
   std::thread exporter([&] {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text.h"
+
 namespace {
 
 std::vector<std::string> Good() {
@@ -70,10 +72,18 @@ TEST(LinkConfig, EveryFaultIsOneLineNamingTheKeyAndTheLineNeverTheValue) {
       {6, "TAG ThirteenChars", "NATLINK.CFG line 7: TAG must be one word of up to 12"},
       {6, "TAG \x1b[2J", "NATLINK.CFG line 7: TAG must be one word"},
       {7, "COLOUR red", "NATLINK.CFG line 8: unknown key COLOUR"},
-      {3, "PASSWORD=SECRET",
-       "NATLINK.CFG line 4: unknown key PASSWORD (a blank parts a key from its value)"},
-      {3, "Password:SECRET",
-       "NATLINK.CFG line 4: unknown key PASSWORD (a blank parts a key from its value)"},
+      // Of a line whose key starts with PASSWORD nothing is shown.
+      {3, "PASSWORD=SECRET", "NATLINK.CFG line 4: a PASSWORD line must be PASSWORD, a blank"},
+      {3, "Password:SECRET", "NATLINK.CFG line 4: a PASSWORD line must be PASSWORD, a blank"},
+      {3, "PASSWORDSECRET", "NATLINK.CFG line 4: a PASSWORD line must be PASSWORD, a blank"},
+      {3, "PASSWORD_SECRET x", "NATLINK.CFG line 4: a PASSWORD line must be PASSWORD, a blank"},
+      {3, "passwordsecret", "NATLINK.CFG line 4: a PASSWORD line must be PASSWORD, a blank"},
+      {7, "FILEMODE 0440", "NATLINK.CFG line 8: FILEMODE must be octal permissions"},
+      {7, "FILEMODE 0755", "NATLINK.CFG line 8: FILEMODE must be octal permissions"},
+      {7, "FILEMODE 0680", "NATLINK.CFG line 8: FILEMODE must be octal permissions"},
+      {7, "FILEMODE rw-r-----", "NATLINK.CFG line 8: FILEMODE must be octal permissions"},
+      {1, "ADDRESS 21:1/100@", "NATLINK.CFG line 2: ADDRESS is not an address"},
+      {1, "ADDRESS 21:1/100@fido net", "NATLINK.CFG line 2: ADDRESS is not an address"},
       {7, "TAG Again", "NATLINK.CFG line 8: TAG is given twice"},
       {8, "PACKETS", "NATLINK.CFG line 9: PACKETS must name a path"},
       {6, "", "NATLINK.CFG: TAG is missing"},
@@ -87,7 +97,7 @@ TEST(LinkConfig, EveryFaultIsOneLineNamingTheKeyAndTheLineNeverTheValue) {
     EXPECT_FALSE(reading.config);
     EXPECT_EQ(reading.error.substr(0, std::string(c.error).size()), c.error);
     EXPECT_EQ(reading.error.find('\n'), std::string::npos);
-    EXPECT_EQ(reading.error.find("SECRET"), std::string::npos);
+    EXPECT_EQ(UpperCase(reading.error).find("SECRET"), std::string::npos);
     EXPECT_EQ(reading.error.find("TOOLONG"), std::string::npos);
   }
   // Without a password the link still works.
@@ -96,11 +106,31 @@ TEST(LinkConfig, EveryFaultIsOneLineNamingTheKeyAndTheLineNeverTheValue) {
   EXPECT_TRUE(ParseLinkConfig(lines).config);
 }
 
+TEST(LinkConfig, FileModeIsOctalAndDefaultsToOwnerAndGroupRead) {
+  EXPECT_EQ(ParseLinkConfig(Good()).config->fileMode, 0640u);
+  struct Case {
+    const char* value;
+    unsigned mode;
+  } cases[] = {{"660", 0660}, {"0600", 0600}, {"0664", 0664}, {"666", 0666}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::vector<std::string> lines = Good();
+    lines.push_back(std::string("FILEMODE ") + c.value);
+    const LinkConfigReading reading = ParseLinkConfig(lines);
+    ASSERT_TRUE(reading.config) << reading.error;
+    EXPECT_EQ(reading.config->fileMode, c.mode);
+  }
+}
+
 TEST(LinkConfig, Addresses) {
   EXPECT_EQ(ParseAddress("2:250/1.7"), (FtnAddress{2, 250, 1, 7}));
   EXPECT_EQ(ParseAddress("21:1/100.0"), (FtnAddress{21, 1, 100, 0}));
+  // A domain names the network, not the system: it is left out.
+  EXPECT_EQ(ParseAddress("21:1/105@fidonet"), (FtnAddress{21, 1, 105, 0}));
+  EXPECT_EQ(ParseAddress("2:5020/1042.7@fido-net_2.x"), (FtnAddress{2, 5020, 1042, 7}));
   for (const char* bad : {"", "21", "21:1", "1/100", "21:1/", "21:/1", "21:1/1.", "a:1/1",
-                          "21:1/1 ", "-1:1/1", "21:1/100.5.6"}) {
+                          "21:1/1 ", "-1:1/1", "21:1/100.5.6", "21:1/1@", "21:1/1@a b",
+                          "21:1/1@x@y", "@fidonet", "x@21:1/1"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ParseAddress(bad));
   }

@@ -95,6 +95,63 @@ TEST(Export, AStopBetweenKeepingThePacketAndEmptyingTheJournalSendsEachEntryOnce
   EXPECT_EQ(f.fake.output.lines.back(), "natterlink: exported 0 entries");
 }
 
+TEST(Export, APacketNeverReplacesAFileInPackets) {
+  LinkFixture f;
+  f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"});
+  f.File("pkt/6b2b4d80.pkt") = "another wall's packet";
+  f.File("pkt/6b2b4d81.pkt") = "a foreign file";
+  EXPECT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.File("pkt/6b2b4d80.pkt"), "another wall's packet");
+  EXPECT_EQ(f.File("pkt/6b2b4d81.pkt"), "a foreign file");
+  EXPECT_NE(f.File("pkt/6b2b4d82.pkt").find("Hi all"), std::string::npos);
+  EXPECT_EQ(f.File("door/NATLINK.OUT"), "");
+}
+
+TEST(Export, APacketDeliveredBeforeAStopIsNotDeliveredAgain) {
+  LinkFixture f;
+  f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"});
+  ASSERT_EQ(f.Run({"export"}), 0);
+  const std::string packet = f.File("pkt/6b2b4d80.pkt");
+  // As after a stop between the packet's making and NATLINK.OUT's emptying.
+  const std::string taken = JournalLine({'1', "Ann Lee", "Hi all"});
+  f.File("door/NATLINK.OUT") =
+      "6b2b4d80.pkt\n" + std::to_string(taken.size()) + "\n" + taken + packet;
+  EXPECT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.File("pkt/6b2b4d80.pkt"), packet);
+  EXPECT_EQ(f.fake.files.files.count("pkt/6b2b4d81.pkt"), 0u);
+  EXPECT_EQ(f.File("door/NATLINK.OUT"), "");
+}
+
+TEST(Export, NatlinkOutNamesOnlyAPacketOfOurs) {
+  for (const char* name : {"../x.pkt", "/tmp/6b2b4d80.pkt", "6b2b4d80.pkt/", "6b2b4d8g.pkt",
+                           "6b2b4d80.PKT.x"}) {
+    SCOPED_TRACE(name);
+    LinkFixture f;
+    f.File("door/NATLINK.OUT") = std::string(name) + "\n0\nPACKET";
+    EXPECT_EQ(f.Run({"export"}), 1);
+    EXPECT_EQ(f.fake.output.errors.back(),
+              "natterlink: door/NATLINK.OUT is damaged (remove it to go on; its entries are lost)");
+    for (const auto& [path, bytes] : f.fake.files.files) EXPECT_NE(bytes, "PACKET") << path;
+    EXPECT_EQ(f.Run({"status"}), 0);
+    EXPECT_EQ(f.fake.output.lines[f.fake.output.lines.size() - 3],
+              "pending   door/NATLINK.OUT is damaged");
+  }
+}
+
+TEST(Export, EveryFileMadeGetsTheConfiguredModeAndOwnFilesKeepIt) {
+  LinkFixture f;
+  f.File("door/NATLINK.DAT") = "SERIAL 00000001\r\n";
+  f.File("door/NATLINK.CFG") += "FILEMODE 660\r\n";
+  EXPECT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.fake.own.creationMode, 0660u);
+  EXPECT_EQ(f.fake.own.modesKept, std::vector<std::string>{"door/NATLINK.DAT 660"});
+  LinkFixture plain;
+  EXPECT_EQ(plain.Run({"status"}), 0);
+  EXPECT_EQ(plain.fake.own.creationMode, 0u) << "status makes nothing";
+  EXPECT_EQ(plain.Run({"import"}), 0);
+  EXPECT_EQ(plain.fake.own.creationMode, 0640u);
+}
+
 TEST(Export, TheSerialIsKeptBeforeAnyMessageCarriesIt) {
   LinkFixture f;
   f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"});
@@ -196,6 +253,13 @@ TEST(Status, ShowsThePasswordOnlyAsSetAndWritesNothing) {
       "exported  none",      "imported  none"};
   EXPECT_EQ(f.fake.output.lines, expected);
   EXPECT_EQ(f.fake.files.files, before);
+}
+
+TEST(Status, ControlBytesOfTheStateShowAsQuestionMarks) {
+  LinkFixture f;
+  f.File("door/NATLINK.DAT") = "SERIAL 00000001\r\nEXPORTED 21:1/100 \x1b[2J\x07x\r\n";
+  EXPECT_EQ(f.Run({"status"}), 0);
+  EXPECT_EQ(f.fake.output.lines[f.fake.output.lines.size() - 2], "exported  21:1/100 ?[2J?x");
 }
 
 TEST(CommandLine, BadUseAndABadConfigurationExitTwoWritingNothing) {

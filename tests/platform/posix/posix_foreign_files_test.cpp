@@ -3,6 +3,7 @@
 // the tosser's classic record lock on byte 0 honoured.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +81,16 @@ TEST(PosixForeignFiles, WaitsForTheTossersLockOnByteZero) {
     EXPECT_TRUE(files.OpenForReading(dir / "base.jhr", false, 0).ok());
   }
   EXPECT_TRUE(files.OpenForReading(dir / "base.jhr", true, 5).ok());
+}
+
+TEST(PosixForeignFiles, AFifoOrADirectoryIsRefusedAtOnce) {
+  tests::TempDirectory dir;
+  ASSERT_EQ(mkfifo((dir / "base.jdt").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "base.jdx");
+  PosixForeignFiles files;
+  // Opened blocking, the FIFO would wait for a writer that never comes.
+  EXPECT_EQ(files.OpenForReading(dir / "base.jdt", false, 0).error, FileError::kAccessDenied);
+  EXPECT_EQ(files.OpenForReading(dir / "base.jdx", false, 0).error, FileError::kAccessDenied);
 }
 
 }  // namespace
