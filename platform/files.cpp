@@ -14,6 +14,7 @@ std::string_view Describe(FileError error) {
     case FileError::kTooManyOpenFiles: return "Too many files";
     case FileError::kFileBusy: return "File locked by another process";
     case FileError::kDeviceError: return "Device I/O error";
+    case FileError::kLockNotShared: return "File locks do not reach the other machines";
     case FileError::kFileError: return "File error";
   }
   return "File error";

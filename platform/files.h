@@ -22,6 +22,7 @@ enum class FileError {
   kTooManyOpenFiles,
   kFileBusy,      // a lock could not be had within the bounded wait
   kDeviceError,   // an input/output error of the medium
+  kLockNotShared, // the file system granted a lock that other machines do not see
   kFileError,     // anything else
 };
 
@@ -47,6 +48,17 @@ enum class LockMode {
   kExclusive,  // one writer: held for a whole read-shift-write of the wall
 };
 
+// How a record file that several programs update is kept whole.
+enum class ShareMode {
+  kAuto,     // chosen by the file system the file is on
+  kLocal,    // every program on one machine: the kernel's cache is the file
+  kNetwork,  // programs on several machines share the file system: what this
+             // machine caches of the file is dropped when it is opened and
+             // once it is locked, what was written is pushed to the server
+             // before the lock goes, and a lock is waited for by repeating a
+             // request that does not wait, never by one a signal interrupts
+};
+
 // An open file of fixed-size records. Bytes past the end read as zero bytes.
 // Closing (destroying) the object releases its lock.
 class RecordFile {
@@ -68,7 +80,13 @@ class RecordFile {
   virtual void Unlock() {}
   // The file's length in bytes, so that a caller can keep every byte of a
   // file it rewrites (zero bytes past the end cannot tell it where it ends).
+  // On a network share it is asked of the server, not of this machine.
   virtual FileResult<std::uint64_t> Size() = 0;
+  // Sets how the file is shared; a file is opened in kAuto. A binding that
+  // knows only one machine keeps its one way.
+  virtual void UseShareMode(ShareMode) {}
+  // True when the file is handled as shared by several machines.
+  virtual bool OnNetworkShare() const { return false; }
 };
 
 class FileSystem {

@@ -14,9 +14,11 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "platform/posix/host_path.h"
 #include "platform/posix/kernel_timer.h"
+#include "platform/posix/network_share.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_write.h"
 #include "platform/posix/replace_file.h"
@@ -28,6 +30,12 @@ namespace {
 // Once a lock wait's deadline has come, its timer rings again this often,
 // until the blocking request has ended.
 constexpr double kLockReringSeconds = 0.01;
+
+// On a network share a lock is asked for again and again, with pauses that
+// grow from the first to the longest, each cut short by a random part so
+// that the machines' requests spread out.
+constexpr double kFirstLockPauseSeconds = 0.001;
+constexpr double kLongestLockPauseSeconds = 0.025;
 
 bool IsDirectory(const std::string& path) {
   struct stat status {};
@@ -168,22 +176,53 @@ FileError WaitInKernel(int fd, LockMode mode, double deadline) {
   }
 }
 
+void Pause(double seconds) {
+  timespec pause{static_cast<time_t>(seconds),
+                 static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+// Waits for the lock on a network share by repeating a request that does not
+// wait until the deadline. A waiting request there is a call into the
+// share's client that a signal interrupts: interrupted again and again, the
+// clients have left locks of ended processes on the servers, and have hung
+// processes in the kernel where not even SIGKILL ends them.
+FileError PollForLock(int fd, LockMode mode, double deadline) {
+  std::minstd_rand random(static_cast<std::minstd_rand::result_type>(getpid()) ^
+                          static_cast<std::minstd_rand::result_type>(MonotonicSeconds() * 1e6));
+  std::uniform_real_distribution<double> share(0.5, 1.0);
+  double pause = kFirstLockPauseSeconds;
+  while (true) {
+    const double left = deadline - MonotonicSeconds();
+    if (left <= 0) return FileError::kFileBusy;
+    Pause(std::min(pause * share(random), left));
+    pause = std::min(pause * 2, kLongestLockPauseSeconds);
+    const int error = RequestLock(fd, mode, /*wait=*/false);
+    if (error == 0) return FileError::kNone;
+    if (error != EAGAIN && error != EINTR) return ErrorOf(error);
+  }
+}
+
 // Waits for a lock that another open file holds until monotonic second
 // `deadline`. The one place that picks how: on a local file system, a
-// request that blocks in the kernel until the deadline.
-FileError WaitForLock(int fd, LockMode mode, double deadline) {
-  return WaitInKernel(fd, mode, deadline);
+// request that blocks in the kernel until the deadline; on a network share,
+// requests that do not wait, repeated.
+FileError WaitForLock(int fd, LockMode mode, double deadline, bool network) {
+  return network ? PollForLock(fd, mode, deadline) : WaitInKernel(fd, mode, deadline);
 }
 
 // Takes the lock at once when it is free, otherwise waits for it at most
-// `waitSeconds`.
-FileError TakeLock(int fd, LockMode mode, double waitSeconds) {
+// `waitSeconds`: in the kernel on a local file system, by repeated requests
+// on a network share.
+FileError TakeLock(int fd, LockMode mode, double waitSeconds, bool network) {
   const int error = RequestLock(fd, mode, /*wait=*/false);
   if (error == 0) return FileError::kNone;
   if (error == EBADF) return FileError::kAccessDenied;  // a write lock on a read-only open
   if (error != EAGAIN && error != EINTR) return ErrorOf(error);
   if (waitSeconds <= 0) return FileError::kFileBusy;
-  return WaitForLock(fd, mode, MonotonicSeconds() + waitSeconds);
+  const double deadline = MonotonicSeconds() + waitSeconds;
+  return WaitForLock(fd, mode, deadline, network);
 }
 
 FileError SyncData(int fd) {
@@ -204,8 +243,14 @@ bool OffsetFits(std::uint64_t offset, std::size_t length) {
 
 class PosixRecordFile : public RecordFile {
  public:
-  PosixRecordFile(int fd, bool readOnly) : fd_(fd), readOnly_(readOnly) {}
-  ~PosixRecordFile() override { close(fd_); }  // releases the lock too
+  PosixRecordFile(int fd, bool readOnly) : fd_(fd), readOnly_(readOnly) {
+    UseShareMode(ShareMode::kAuto);
+  }
+  ~PosixRecordFile() override {
+    // On a share the lock goes with the close: what was written goes first.
+    if (network_ && unflushed_) SyncData(fd_);
+    close(fd_);  // releases the lock too
+  }
   PosixRecordFile(const PosixRecordFile&) = delete;
   PosixRecordFile& operator=(const PosixRecordFile&) = delete;
 
@@ -228,24 +273,62 @@ class PosixRecordFile : public RecordFile {
     if (readOnly_) return FileError::kAccessDenied;
     if (!OffsetFits(offset, bytes.size())) return FileError::kFileError;
     const int error = WriteAllAt(fd_, offset, bytes);
+    if (!bytes.empty()) unflushed_ = true;
     return error == 0 ? FileError::kNone : ErrorOf(error);
   }
 
-  FileError Flush() override { return readOnly_ ? FileError::kNone : SyncData(fd_); }
-  FileError Lock(LockMode mode, double waitSeconds) override {
-    return mode == LockMode::kNone ? FileError::kNone : TakeLock(fd_, mode, waitSeconds);
+  FileError Flush() override {
+    if (readOnly_ || (network_ && !unflushed_)) return FileError::kNone;
+    const FileError error = SyncData(fd_);
+    if (error == FileError::kNone) unflushed_ = false;
+    return error;
   }
-  void Unlock() override { ReleaseLock(fd_); }
+
+  FileError Lock(LockMode mode, double waitSeconds) override {
+    if (mode == LockMode::kNone) return FileError::kNone;
+    const FileError error = TakeLock(fd_, mode, waitSeconds, network_);
+    if (error != FileError::kNone || !network_) return error;
+    // A share that cannot lock grants every machine the lock at once.
+    if (LockOnlyOnThisMachine(fd_)) {
+      ReleaseLock(fd_);
+      return FileError::kLockNotShared;
+    }
+    // Another machine may have changed the file since this one cached it.
+    DropCachedCopy(fd_);
+    return FileError::kNone;
+  }
+
+  void Unlock() override {
+    // On a share the next machine reads from the server: it must find there
+    // what this one wrote.
+    if (network_ && unflushed_ && SyncData(fd_) == FileError::kNone) unflushed_ = false;
+    ReleaseLock(fd_);
+  }
 
   FileResult<std::uint64_t> Size() override {
+    if (network_) {
+      const std::int64_t size = ServerSize(fd_);
+      if (size < 0) return {0, ErrorOf(errno)};
+      return {static_cast<std::uint64_t>(size)};
+    }
     struct stat status {};
     if (fstat(fd_, &status) != 0) return {0, ErrorOf(errno)};
     return {static_cast<std::uint64_t>(status.st_size)};
   }
 
+  void UseShareMode(ShareMode mode) override {
+    const bool network = mode == ShareMode::kNetwork ||
+                         (mode == ShareMode::kAuto && OnNetworkFileSystem(fd_));
+    if (network && !network_) DropCachedCopy(fd_);
+    network_ = network;
+  }
+  bool OnNetworkShare() const override { return network_; }
+
  private:
   int fd_;
   bool readOnly_;
+  bool network_ = false;
+  bool unflushed_ = false;  // written since the last flush
 };
 
 // Opens the file that answers to `hostPath` with `open`, which is told

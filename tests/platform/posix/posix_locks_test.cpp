@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Locks between processes, as nodes running at once take them on the wall.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "platform/posix/posix_files.h"
 #include "tests/fixtures/temp_directory.h"
@@ -156,6 +160,58 @@ TEST_F(PosixLocks, SharedLocksLetReadersInTogetherAndKeepWritersOut) {
   EXPECT_EQ(Lock(LockMode::kExclusive, 0.05), FileError::kFileBusy);
   reader.Release();
   EXPECT_EQ(Lock(LockMode::kExclusive, 0), FileError::kNone);
+}
+
+std::atomic<int> alarms{0};
+void CountAlarm(int) { ++alarms; }
+
+// On a network share the lock is waited for by requests that do not wait,
+// never by one that a timer's signal must interrupt: the wait ends with the
+// lock soon after the holder lets go, or busy at the deadline, and no timer
+// runs or rings meanwhile.
+TEST_F(PosixLocks, OnANetworkShareTheWaitRepeatsRequestsWithoutATimer) {
+  struct Case {
+    double holdSeconds;  // 0: held past the wait
+    double waitSeconds;
+    FileError result;
+  };
+  struct sigaction count {};
+  count.sa_handler = CountAlarm;
+  sigemptyset(&count.sa_mask);
+  for (const Case c : {Case{0.3, 20, FileError::kNone}, Case{0, 0.4, FileError::kFileBusy}}) {
+    SCOPED_TRACE(c.holdSeconds);
+    sigaction(SIGALRM, &count, nullptr);  // in place of any handler a wait left
+    alarms = 0;
+    Holder other(wall, LockMode::kExclusive, c.holdSeconds);
+    ASSERT_TRUE(other.holding());
+    auto opened = files.OpenRecordFile(wall);
+    ASSERT_TRUE(opened.ok());
+    opened.value->UseShareMode(platform::ShareMode::kNetwork);
+    std::atomic<bool> waiting{true};
+    std::atomic<bool> timerSeen{false};
+    std::thread watcher([&] {
+      while (waiting) {
+        itimerval timer{};
+        getitimer(ITIMER_REAL, &timer);
+        if (timer.it_value.tv_sec != 0 || timer.it_value.tv_usec != 0) timerSeen = true;
+        usleep(2000);
+      }
+    });
+    const auto start = Steady::now();
+    EXPECT_EQ(opened.value->Lock(LockMode::kExclusive, c.waitSeconds), c.result);
+    const double seconds = SecondsSince(start);
+    waiting = false;
+    watcher.join();
+    EXPECT_FALSE(timerSeen);
+    EXPECT_EQ(alarms, 0);
+    if (c.result == FileError::kNone) {
+      EXPECT_GE(seconds, c.holdSeconds - 0.05);
+      EXPECT_LT(seconds, c.holdSeconds + 2.0);
+    } else {
+      EXPECT_GE(seconds, c.waitSeconds);
+      EXPECT_LT(seconds, c.waitSeconds + 1.5);
+    }
+  }
 }
 
 // One locked read-modify-write of a counter kept in record 1.
