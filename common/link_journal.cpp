@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "common/share_setting.h"
+
 namespace {
 
 Text Escape(std::string_view field) {
@@ -131,7 +133,8 @@ bool LinkConfigured(platform::FileSystem& files, const Text& doorDirectory) {
 platform::FileResult<std::unique_ptr<platform::RecordFile>> WriteToJournal(
     platform::FileSystem& files, const std::string& path, const JournalEntry& entry) {
   using platform::FileError;
-  auto opened = files.OpenRecordFile(path);
+  // On a network share its size and last byte come from the server.
+  auto opened = OpenDoorFile(files, path);
   if (!opened.ok()) return opened;
   platform::RecordFile& file = *opened.value;
   const auto size = file.Size();

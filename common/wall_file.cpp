@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/main_config.h"
+#include "common/share_setting.h"
 
 namespace {
 
@@ -84,8 +85,8 @@ platform::FileError RewriteLocked(platform::FileSystem& files, const std::string
                                   const std::function<platform::FileError()>& alsoUnderLock,
                                   const WriteBeside& beside) {
   using platform::FileError;
-  auto opened = files.OpenRecordFile(wallPath, platform::LockMode::kExclusive,
-                                     kWallLockWaitSeconds);
+  auto opened = OpenDoorFile(files, wallPath, platform::LockMode::kExclusive,
+                             kWallLockWaitSeconds);
   if (!opened.ok()) return opened.error;
   platform::RecordFile& file = *opened.value;
   auto wall = file.Read(0, kWallBytes);
@@ -111,7 +112,9 @@ platform::FileError RewriteLocked(platform::FileSystem& files, const std::string
   // The next node may go on as soon as the new wall is written: the lock is
   // given up before the flushes, so the flushes of nodes posting at once
   // share the disk's commits instead of following one another. The update
-  // still ends only once the wall, and what went with it, is on the medium.
+  // still ends only once the wall, and what went with it, is on the medium. On a
+  // network share the record file flushes before it lets go, as the next
+  // machine reads the server's copy.
   file.Unlock();
   if (FileError error = file.Flush(); error != FileError::kNone) return error;
   if (!written.ok()) return written.error;

@@ -45,8 +45,10 @@ struct WallEntry {
 // kWallLockWaitSeconds) the sixteen records are read, shifted in memory and
 // written back with one write and a flush, so that a program stopped at any
 // moment leaves the old wall or the new one. The lock is given up between the
-// write and the flush, so that nodes posting at once share their flushes; the
-// update returns once the wall is on the medium. `alsoUnderLock`, when given,
+// write and the flush, so that nodes posting at once share their flushes (on
+// a network share only after the flush); the update returns once the wall is
+// on the medium. The wall is opened in the share mode of its directory's
+// NATSHARE.CFG. `alsoUnderLock`, when given,
 // runs after the write and its flush while the lock is still held; its
 // failure is the update's. Entries may be empty, to run `alsoUnderLock` alone
 // under the lock.

@@ -5,6 +5,7 @@
 
 #include "common/link_journal.h"
 #include "common/main_config.h"
+#include "common/share_setting.h"
 #include "common/text.h"
 #include "door/run_end.h"
 #include "door/terminal/colour_output.h"
@@ -23,7 +24,7 @@ constexpr std::size_t kWallBytes = kWallRecords * kRecordSize;
 // ends the visit there. The lock is released before anything is shown, so a
 // slow caller never holds up the other nodes.
 Text ReadWall(Door& door) {
-  auto opened = door.host.files.OpenRecordFile(WallFileName(door.state));
+  auto opened = OpenDoorFile(door.host.files, WallFileName(door.state));
   if (!opened.ok()) StopOnFileError(door, opened.error);
   std::unique_ptr<platform::RecordFile> file = std::move(opened.value);
   // A write of no bytes changes nothing and fails where writing is refused.

@@ -63,10 +63,19 @@ class FakeRecordFile : public platform::RecordFile {
   }
   void Unlock() override { files_.recordEvents.push_back("U " + path_); }
   platform::FileResult<std::uint64_t> Size() override { return {files_.files[path_].size()}; }
+  void UseShareMode(platform::ShareMode mode) override {
+    network_ = mode == platform::ShareMode::kNetwork;
+    files_.recordEvents.push_back((mode == platform::ShareMode::kNetwork ? "N "
+                                   : mode == platform::ShareMode::kLocal ? "L "
+                                                                         : "A ") +
+                                  path_);
+  }
+  bool OnNetworkShare() const override { return network_; }
 
  private:
   FakeFileSystem& files_;
   std::string path_;
+  bool network_ = false;
 };
 
 }  // namespace

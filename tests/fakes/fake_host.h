@@ -151,7 +151,8 @@ class FakeFileSystem : public platform::FileSystem {
   std::map<std::string, platform::FileError> failOnWrite;  // writes fail
   std::vector<std::string> lockRequests;  // "S path" or "X path", in order
   // What was done to open record files, in order: "W path" a write, "U path"
-  // the lock given up before the close, "F path" a flush.
+  // the lock given up before the close, "F path" a flush; "N path", "L path"
+  // or "A path" the share mode set (network, local, auto).
   std::vector<std::string> recordEvents;
   std::map<std::string, int> textReads;   // ReadTextLines calls per path
   // Called at each lock request, with the request as lockRequests has it
