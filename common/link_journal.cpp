@@ -146,7 +146,7 @@ platform::FileResult<std::unique_ptr<platform::RecordFile>> WriteToJournal(
     // The tab makes the cut line malformed, so it is never taken for an entry.
     if (last.value != "\n") line = "\t\r\n" + line;
   }
-  if (FileError error = file.Write(size.value, line); error != FileError::kNone) {
+  if (FileError error = file.Append(line); error != FileError::kNone) {
     return {nullptr, error};
   }
   return opened;

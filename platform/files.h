@@ -68,6 +68,13 @@ class RecordFile {
   virtual FileResult<std::string> Read(std::uint64_t offset, std::size_t length) = 0;
   // Writes all of `bytes` at `offset` with one write.
   virtual FileError Write(std::uint64_t offset, std::string_view bytes) = 0;
+  // Writes all of `bytes` at the end of the file with one write. On a
+  // network share the server puts them at its end of the file, which this
+  // machine may not know yet.
+  virtual FileError Append(std::string_view bytes) {
+    const FileResult<std::uint64_t> size = Size();
+    return size.ok() ? Write(size.value, bytes) : size.error;
+  }
   // Pushes what was written to the medium.
   virtual FileError Flush() = 0;
   // Takes a lock over the whole file as OpenRecordFile does, waiting at most

@@ -176,6 +176,13 @@ FileError WaitInKernel(int fd, LockMode mode, double deadline) {
   }
 }
 
+// A second open file of the file open on `fd`, for appending; -1 with errno
+// on failure.
+int ReopenForAppending(int fd) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return open(self.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
 void Pause(double seconds) {
   timespec pause{static_cast<time_t>(seconds),
                  static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
@@ -275,6 +282,28 @@ class PosixRecordFile : public RecordFile {
     const int error = WriteAllAt(fd_, offset, bytes);
     if (!bytes.empty()) unflushed_ = true;
     return error == 0 ? FileError::kNone : ErrorOf(error);
+  }
+
+  FileError Append(std::string_view bytes) override {
+    if (!network_) return RecordFile::Append(bytes);
+    if (readOnly_) return FileError::kAccessDenied;
+    // A share's clients keep the file's size for a while (GlusterFS's
+    // metadata cache does, whatever the kernel is told): a write at the size
+    // this machine knows would land on what another machine appended since.
+    // Opened for appending, the file's end is the server's.
+    const int fd = ReopenForAppending(fd_);
+    if (fd < 0) return ErrorOf(errno);
+    // One write, so that lines appended by several machines never mix.
+    ssize_t written = -1;
+    do {
+      written = write(fd, bytes.data(), bytes.size());
+    } while (written < 0 && errno == EINTR);
+    FileError error = written < 0                                         ? ErrorOf(errno)
+                      : static_cast<std::size_t>(written) == bytes.size() ? FileError::kNone
+                                                                          : FileError::kDiskFull;
+    if (error == FileError::kNone) error = SyncData(fd);
+    close(fd);
+    return error;
   }
 
   FileError Flush() override {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "tests/fixtures/node_files.h"
@@ -112,13 +113,14 @@ WallReading ReadShownEntries(std::string_view output) {
   return ReadEntries(wall);
 }
 
-Board::Board(int nodes) {
+Board::Board(int nodes, std::string wallDirectory) : wallDirectory_(std::move(wallDirectory)) {
   std::string pattern = (std::filesystem::temp_directory_path() / "natter-stress-XXXXXX").string();
   if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
   nodeDirectory_ = root_ + "/nodes";
-  wallPath_ = root_ + "/wall/CONVERS.TXT";
+  if (wallDirectory_.empty()) wallDirectory_ = root_ + "/wall/";
+  wallPath_ = wallDirectory_ + "CONVERS.TXT";
   std::filesystem::create_directories(nodeDirectory_);
-  std::filesystem::create_directories(root_ + "/wall");
+  std::filesystem::create_directories(wallDirectory_);
   for (int node = 1; node <= nodes; ++node) WriteNode(node);
   WriteWall(WallRecords(FirstEntries()) + WallTail());
 }
@@ -162,7 +164,7 @@ void Board::WriteNode(int node) const {
   std::filesystem::create_directories(dropDirectory);
   WriteFile(nodeDirectory_ + "/LINKTO." + n,
             Lines(fixtures::DoorSysLinkLines(dropDirectory + "/DOOR.SYS", "1")));
-  WriteFile(nodeDirectory_ + "/SETUP." + n, Record(root_ + "/wall/"));
+  WriteFile(nodeDirectory_ + "/SETUP." + n, Record(wallDirectory_));
   std::vector<std::string> drop(20);
   drop[0] = "COM1:";
   drop[1] = "38400";

@@ -55,7 +55,9 @@ WallReading ReadShownEntries(std::string_view output);
 
 class Board {
  public:
-  explicit Board(int nodes);
+  // The wall lies in `wallDirectory` (its path with a separator at the end)
+  // when one is given, in a directory of the board's own otherwise.
+  explicit Board(int nodes, std::string wallDirectory = {});
   ~Board();
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
@@ -78,6 +80,7 @@ class Board {
 
   std::string root_;
   std::string nodeDirectory_;
+  std::string wallDirectory_;
   std::string wallPath_;
 };
 

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// Visits of real doors on a shared wall, and what they must leave: every
+// entry a door said it saved is in the journal once, in its door's order,
+// every wall a door showed is eight entries in a row of that history, and
+// the wall ends as its last eight.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/stress/stress_board.h"
+
+namespace netshare {
+
+inline constexpr double kVisitSeconds = 60;  // the longest a visit may take here
+
+struct Visit {
+  stress::Entry entry;
+  bool posted = false;  // Enter was sent
+  stress::ExitStatus status;
+  std::string failure;
+  std::string errors;            // what the door wrote to standard error
+  stress::WallReading shown;     // the wall the door showed
+};
+
+// One visit of `entry.node` on `board`: say, the entry's line, Enter.
+Visit PostEntry(const stress::Board& board, const stress::Entry& entry);
+
+// The entries of NATLINK.JRN's bytes, oldest first.
+std::vector<stress::Entry> JournalHistory(const std::string& journal);
+
+// Checks the visits (each list one door's, in order) against the journal
+// and the wall: `wall` and `journal` as read at the end.
+void ExpectNothingLost(const std::vector<std::vector<Visit>>& doors, const std::string& wall,
+                       const std::string& journal);
+
+}  // namespace netshare
