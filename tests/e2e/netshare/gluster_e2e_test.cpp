@@ -155,7 +155,7 @@ TEST_F(GlusterShare, AKilledMachineLeavesTheOtherGoingOn) {
     door.insert(door.end(), after[d].begin(), after[d].end());
     all.push_back(door);
   }
-  ExpectNothingLost(all, Wall(rig_->b()), Journal());
+  ExpectNothingLost(all, Wall(rig_->b()), Journal(), /*checkShownWalls=*/false);
 }
 
 // A child process holding the wall's lock through machine a's mount until

@@ -43,7 +43,7 @@ std::vector<stress::Entry> JournalHistory(const std::string& journal) {
 }
 
 void ExpectNothingLost(const std::vector<std::vector<Visit>>& doors, const std::string& wall,
-                       const std::string& journal) {
+                       const std::string& journal, bool checkShownWalls) {
   const std::vector<stress::Entry> journaled = JournalHistory(journal);
   // What the wall held before, then every update in the order it was made.
   std::vector<stress::Entry> history;
@@ -65,6 +65,7 @@ void ExpectNothingLost(const std::vector<std::vector<Visit>>& doors, const std::
       EXPECT_GT(place[visit.entry.sequence], previous) << "a door's entries out of order";
       previous = place[visit.entry.sequence];
       EXPECT_EQ(visit.shown.error, "") << "a torn wall was shown";
+      if (!checkShownWalls) continue;
       EXPECT_NE(std::search(history.begin(), history.end(), visit.shown.entries.begin(),
                             visit.shown.entries.end()),
                 history.end())

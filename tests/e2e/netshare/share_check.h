@@ -30,8 +30,11 @@ Visit PostEntry(const stress::Board& board, const stress::Entry& entry);
 std::vector<stress::Entry> JournalHistory(const std::string& journal);
 
 // Checks the visits (each list one door's, in order) against the journal
-// and the wall: `wall` and `journal` as read at the end.
+// and the wall: `wall` and `journal` as read at the end. Without
+// `checkShownWalls` the walls the doors showed are not held against the
+// journal: a machine killed between the wall's write and the journal's leaves
+// an entry on the wall that the journal never got.
 void ExpectNothingLost(const std::vector<std::vector<Visit>>& doors, const std::string& wall,
-                       const std::string& journal);
+                       const std::string& journal, bool checkShownWalls = true);
 
 }  // namespace netshare
