@@ -173,7 +173,9 @@ int ExportEntries(LinkRun& run) {
   }
   // Under the wall's lock, which the door holds while it writes the
   // journal: the entries into a kept packet, the journal emptied.
-  LinkStateReading reading = ReadLinkState(run.host.files, run.Path(kStateName));
+  // A damaged line of the state is kept as it is: the export of the door's
+  // entries needs only the serial.
+  LinkStateReading reading = ReadLinkState(run.host, run.Path(kStateName), /*lenient=*/true);
   if (!reading.state) return run.Fail(reading.error);
   LinkState state = *reading.state;
   Pending pending;

@@ -46,6 +46,11 @@ bool ParseSubfields(std::string_view bytes, JamMessage& message) {
     if (id == kOtherKludge && data.substr(0, kludge.size()) == kludge) {
       message.natter = TrimBlanks(data.substr(kludge.size()));
     }
+    for (const std::string_view name : {"CHRS:", "CHARSET:"}) {
+      if (id == kOtherKludge && data.substr(0, name.size()) == name && message.charset.empty()) {
+        message.charset = TrimBlanks(data.substr(name.size()));
+      }
+    }
   }
   return true;
 }
@@ -130,9 +135,9 @@ JamResult JamBase::Read(std::uint32_t index) {
   const std::uint32_t attribute = Get32(header.value, 52);
   const std::uint32_t textOffset = Get32(header.value, 60);
   const std::uint32_t textLength = Get32(header.value, 64);
-  if (subfieldBytes > kMaxSubfieldBytes || textLength > kMaxTextBytes) {
-    return {std::nullopt, Fault(index, "claims more bytes than a message holds (huge)")};
-  }
+  message.written = Get32(header.value, 36);
+  message.textLength = textLength;
+  message.subfieldLength = subfieldBytes;
   if (attribute & kDeletedAttribute) {
     message.deleted = true;
     return {message, {}};
@@ -143,14 +148,26 @@ JamResult JamBase::Read(std::uint32_t index) {
   if (std::uint64_t{textOffset} + textLength > textBytes_) {
     return {std::nullopt, Fault(index, "has its text past the end of the .jdt (truncated)")};
   }
-  const auto subfields = headers_->Read(offset + kMessageHeaderBytes, subfieldBytes);
-  if (!subfields.ok()) return {std::nullopt, Fault(index, "cannot be read from the .jhr")};
-  if (!ParseSubfields(subfields.value, message)) {
-    return {std::nullopt, Fault(index, "has a damaged subfield (corrupt)")};
+  if (subfieldBytes <= kMaxSubfieldBytes) {
+    const auto subfields = headers_->Read(offset + kMessageHeaderBytes, subfieldBytes);
+    if (!subfields.ok()) return {std::nullopt, Fault(index, "cannot be read from the .jhr")};
+    if (!ParseSubfields(subfields.value, message)) {
+      return {std::nullopt, Fault(index, "has a damaged subfield (corrupt)")};
+    }
   }
+  // A message this large is valid, and a tosser takes it; it is only more
+  // than the wall needs to be read.
+  message.tooLarge = subfieldBytes > kMaxSubfieldBytes || textLength > kMaxTextBytes;
+  if (message.tooLarge) return {message, {}};
   const std::size_t wanted = std::min<std::size_t>(textLength, kTextBytesRead);
   const auto text = texts_->Read(textOffset, wanted);
   if (!text.ok()) return {std::nullopt, Fault(index, "cannot be read from the .jdt")};
+  if (textLength > kTextBytesRead) {
+    const std::size_t tail = std::min<std::size_t>(textLength - kTextBytesRead, kTextTailRead);
+    const auto end = texts_->Read(std::uint64_t{textOffset} + textLength - tail, tail);
+    if (!end.ok()) return {std::nullopt, Fault(index, "cannot be read from the .jdt")};
+    message.tail = end.value;
+  }
   message.text = text.value;
   return {message, {}};
 }

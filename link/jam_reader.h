@@ -16,20 +16,30 @@
 
 // How long the tosser's lock on the base is waited for.
 inline constexpr double kJamLockWaitSeconds = 10;
-// Past these a message is taken for damage rather than read.
+// Past these a message is too large to be read: it is passed over.
 inline constexpr std::uint32_t kMaxSubfieldBytes = 64 * 1024;
 inline constexpr std::uint32_t kMaxTextBytes = 1024 * 1024;
-// Of a message's text only this much is read: its first lines.
+// Of a message's text only this much is read: its first lines, and, of a
+// longer one, its last bytes, where the origin line stands.
 inline constexpr std::size_t kTextBytesRead = 4096;
+inline constexpr std::size_t kTextTailRead = 512;
 
 struct JamMessage {
   std::uint32_t number = 0;
   bool deleted = false;
+  // Claims more subfield or text bytes than a message is read with; of it
+  // only the header's fields and, where the subfields are small, the MSGID.
+  bool tooLarge = false;
+  std::uint32_t written = 0;  // DateWritten
+  std::uint32_t textLength = 0;
+  std::uint32_t subfieldLength = 0;
   Text origin;    // the origin address subfield, as written
   Text from;      // the sender's name
   Text msgid;     // the MSGID subfield
   Text natter;    // our kludge's value ("1 NightOwl"), empty when it has none
+  Text charset;   // the CHRS kludge's value ("UTF-8 4"), empty when it has none
   Text text;      // the start of the text, at most kTextBytesRead bytes
+  Text tail;      // of a longer text, its last kTextTailRead bytes
 };
 
 struct JamResult {

@@ -102,7 +102,7 @@ int ShowStatus(LinkRun& run) {
       out.Line("pending   " + run.Path(kPendingName) + " is damaged");
     }
   }
-  const LinkStateReading state = ReadLinkState(run.host.files, run.Path(kStateName));
+  const LinkStateReading state = ReadLinkState(run.host, run.Path(kStateName), /*lenient=*/true);
   if (!state.state) return run.Fail(state.error);
   const LinkState& s = *state.state;
   // What the files hold may be anything: no control byte reaches the terminal.

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "link/remote_entry.h"
 
+#include "link/charset.h"
 #include "link/link_config.h"
 #include "link/packet.h"
 
 namespace {
 
-// Our kludge from the text itself, where a tosser left it there.
-Text KludgeInText(std::string_view text) {
-  const std::string kludge = "\x01" + std::string(kNatterKludge);
+// A kludge's value from the text itself, where a tosser left it there.
+Text KludgeInText(std::string_view text, std::string_view name) {
+  const std::string kludge = "\x01" + std::string(name);
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\r', at);
@@ -61,8 +62,31 @@ Text FirstTextLine(std::string_view text) {
   return {};
 }
 
-std::optional<WallEntry> RemoteWallEntry(const JamMessage& message) {
-  const Text kludge = message.natter.empty() ? KludgeInText(message.text) : message.natter;
+std::optional<FtnAddress> OriginOf(const JamMessage& message) {
+  if (auto address = ParseAddress(TrimBlanks(message.origin))) return address;
+  const Text msgid = TrimBlanks(message.msgid);
+  if (auto address = ParseAddress(msgid.substr(0, msgid.find(' ')))) return address;
+  // The origin line, near the end of the text.
+  const std::string_view text = message.tail.empty() ? message.text : message.tail;
+  const std::string_view mark = " * Origin:";
+  std::size_t at = text.rfind(mark);
+  while (at != std::string_view::npos && at != 0 && text[at - 1] != '\r' && text[at - 1] != '\n') {
+    at = text.rfind(mark, at - 1);
+  }
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view line = text.substr(at);
+  line = line.substr(0, line.find_first_of("\r\n"));
+  const std::size_t open = line.rfind('(');
+  const std::size_t close = open == std::string_view::npos ? open : line.find(')', open);
+  if (close == std::string_view::npos) return std::nullopt;
+  return ParseAddress(TrimBlanks(line.substr(open + 1, close - open - 1)));
+}
+
+std::optional<WallEntry> RemoteWallEntry(const JamMessage& message, platform::Charsets& charsets) {
+  const Text kludge =
+      message.natter.empty() ? KludgeInText(message.text, kNatterKludge) : message.natter;
+  const Text charset =
+      message.charset.empty() ? KludgeInText(message.text, "CHRS:") : message.charset;
   char action = '1';
   Text where;
   if (!kludge.empty()) {
@@ -74,13 +98,15 @@ std::optional<WallEntry> RemoteWallEntry(const JamMessage& message) {
     where = where.substr(0, kTagLength);
   }
   if (where.empty()) {
-    const auto origin = ParseAddress(message.origin);
+    const auto origin = OriginOf(message);
     where = origin ? NetNode(*origin) : PrintableBytes(message.origin).substr(0, kTagLength);
   }
   const Text line = kludge.empty() ? FirstTextLine(message.text) : EntryLine(message.text);
-  const Text text = PrintableBytes(line).substr(0, kRemoteTextLength);
+  const Text text =
+      PrintableBytes(TextInCp437(charsets, charset, line)).substr(0, kRemoteTextLength);
   if (TrimBlanks(text).empty()) return std::nullopt;
-  Text name = PrintableBytes(message.from).substr(0, kRemoteNameLength);
+  Text name =
+      PrintableBytes(TextInCp437(charsets, charset, message.from)).substr(0, kRemoteNameLength);
   if (TrimBlanks(name).empty()) name = "Someone";
   return WallEntry{"`%" + name + "@" + where + " " + Text(VerbOfAction(Text(1, action))), text};
 }

@@ -9,6 +9,8 @@
 #include "common/text.h"
 #include "common/wall_file.h"
 #include "link/jam_reader.h"
+#include "link/link_config.h"
+#include "platform/link_host.h"
 
 inline constexpr std::size_t kRemoteNameLength = 25;
 inline constexpr std::size_t kRemoteTextLength = 73;
@@ -19,7 +21,13 @@ inline constexpr std::size_t kRemoteTextLength = 73;
 // with "---".)
 Text FirstTextLine(std::string_view text);
 
+// Where a message comes from: its origin address subfield (which some
+// tossers leave out), else the address of its MSGID, else the last address in
+// parentheses of its origin line.
+std::optional<FtnAddress> OriginOf(const JamMessage& message);
+
 // The wall entry for a message: heading "`%<name>@<TAG> <verb>" (or
 // "@<net/node>" for a message without our kludge, always "says") and the
-// cleaned first text line. Nothing when the text is empty once cleaned.
-std::optional<WallEntry> RemoteWallEntry(const JamMessage& message);
+// cleaned first text line, name and line turned from the message's CHRS set
+// into CP437 before they are cut. Nothing when the text is empty once cleaned.
+std::optional<WallEntry> RemoteWallEntry(const JamMessage& message, platform::Charsets& charsets);

@@ -25,13 +25,13 @@ TEST(Export, TheJournalBecomesOnePacketAndIsEmptied) {
                                JournalLine({'9', "Bo", "AAARGH"});
   EXPECT_EQ(f.Run({"export"}), 0);
   EXPECT_EQ(f.fake.output.lines, std::vector<std::string>{"natterlink: exported 2 entries"});
-  const std::string name = "pkt/6b2b4d80.pkt";  // the first serial: the calendar's seconds
+  const std::string name = "pkt/2b2b4d80.pkt";  // the first serial: the calendar's seconds
   ASSERT_EQ(f.fake.files.files.count(name), 1u);
   const std::string& packet = f.File(name);
-  EXPECT_NE(packet.find("\x01MSGID: 21:1/100 6b2b4d80\r"), std::string::npos);
-  EXPECT_NE(packet.find("\x01MSGID: 21:1/100 6b2b4d81\r"), std::string::npos);
+  EXPECT_NE(packet.find("\x01MSGID: 21:1/100 2b2b4d80\r"), std::string::npos);
+  EXPECT_NE(packet.find("\x01MSGID: 21:1/100 2b2b4d81\r"), std::string::npos);
   EXPECT_NE(packet.find("\x01NATTER: 9 NightOwl\rAAARGH\r"), std::string::npos);
-  EXPECT_EQ(f.File("door/NATLINK.JRN"), "#6b2b4d80.pkt\r\n");  // a marker, no entry
+  EXPECT_EQ(f.File("door/NATLINK.JRN"), "#2b2b4d80.pkt\r\n");  // a marker, no entry
   EXPECT_EQ(f.File("door/NATLINK.OUT"), "");
   // Under the wall's lock, as the door writes the journal.
   EXPECT_EQ(f.fake.files.lockRequests,
@@ -46,27 +46,27 @@ TEST(Export, TheJournalBecomesOnePacketAndIsEmptied) {
   f.fake.calendar.seconds -= 1000;
   f.File("door/NATLINK.JRN") = JournalLine({'2', "Cy", "again"});
   EXPECT_EQ(f.Run({"export"}), 0);
-  EXPECT_EQ(f.fake.files.files.count("pkt/6b2b4d82.pkt"), 1u);
+  EXPECT_EQ(f.fake.files.files.count("pkt/2b2b4d82.pkt"), 1u);
 }
 
 TEST(Export, APacketThatCouldNotBeDeliveredGoesOutNextTimeAsItWas) {
   LinkFixture f;
   f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"});
-  f.fake.files.failOnWrite["pkt/6b2b4d80.pkt"] = platform::FileError::kDiskFull;
+  f.fake.files.failOnWrite["pkt/2b2b4d80.pkt"] = platform::FileError::kDiskFull;
   EXPECT_EQ(f.Run({"export"}), 1);
   EXPECT_EQ(f.fake.output.errors.back(),
-            "natterlink: pkt/6b2b4d80.pkt: Disk full (the packet is kept for the next export)");
-  EXPECT_EQ(f.File("door/NATLINK.JRN"), "#6b2b4d80.pkt\r\n");
+            "natterlink: pkt/2b2b4d80.pkt: Disk full (the packet is kept for the next export)");
+  EXPECT_EQ(f.File("door/NATLINK.JRN"), "#2b2b4d80.pkt\r\n");
   const std::string kept = f.File("door/NATLINK.OUT");
   f.fake.files.failOnWrite.clear();
   EXPECT_EQ(f.Run({"status"}), 0);
   EXPECT_EQ(f.fake.output.lines[f.fake.output.lines.size() - 3],
-            "pending   6b2b4d80.pkt (the next export sends it)");
+            "pending   2b2b4d80.pkt (the next export sends it)");
   f.fake.calendar.seconds += 60;
   EXPECT_EQ(f.Run({"export"}), 0);
   const std::string taken = JournalLine({'1', "Ann Lee", "Hi all"});
-  EXPECT_EQ("6b2b4d80.pkt\n" + std::to_string(taken.size()) + "\n" + taken +
-                f.File("pkt/6b2b4d80.pkt"),
+  EXPECT_EQ("2b2b4d80.pkt\n" + std::to_string(taken.size()) + "\n" + taken +
+                f.File("pkt/2b2b4d80.pkt"),
             kept);
   EXPECT_EQ(f.File("door/NATLINK.OUT"), "");
 }
@@ -83,13 +83,13 @@ TEST(Export, AStopBetweenKeepingThePacketAndEmptyingTheJournalSendsEachEntryOnce
   f.fake.calendar.seconds += 60;
   EXPECT_EQ(f.Run({"export"}), 0);
   EXPECT_EQ(f.fake.output.lines,
-            (std::vector<std::string>{"natterlink: delivered the packet 6b2b4d80.pkt of an "
+            (std::vector<std::string>{"natterlink: delivered the packet 2b2b4d80.pkt of an "
                                       "interrupted export",
                                       "natterlink: exported 1 entry"}));
   // The first packet holds the first entry, the second the one posted later.
-  EXPECT_NE(f.File("pkt/6b2b4d80.pkt").find("Hi all"), std::string::npos);
-  EXPECT_NE(f.File("pkt/6b2b4dbc.pkt").find("Hi all"), std::string::npos);
-  EXPECT_EQ(f.fake.files.files.count("pkt/6b2b4dbd.pkt"), 0u);
+  EXPECT_NE(f.File("pkt/2b2b4d80.pkt").find("Hi all"), std::string::npos);
+  EXPECT_NE(f.File("pkt/2b2b4dbc.pkt").find("Hi all"), std::string::npos);
+  EXPECT_EQ(f.fake.files.files.count("pkt/2b2b4dbd.pkt"), 0u);
   // A third run finds nothing.
   EXPECT_EQ(f.Run({"export"}), 0);
   EXPECT_EQ(f.fake.output.lines.back(), "natterlink: exported 0 entries");
@@ -98,12 +98,12 @@ TEST(Export, AStopBetweenKeepingThePacketAndEmptyingTheJournalSendsEachEntryOnce
 TEST(Export, APacketNeverReplacesAFileInPackets) {
   LinkFixture f;
   f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"});
-  f.File("pkt/6b2b4d80.pkt") = "another wall's packet";
-  f.File("pkt/6b2b4d81.pkt") = "a foreign file";
+  f.File("pkt/2b2b4d80.pkt") = "another wall's packet";
+  f.File("pkt/2b2b4d81.pkt") = "a foreign file";
   EXPECT_EQ(f.Run({"export"}), 0);
-  EXPECT_EQ(f.File("pkt/6b2b4d80.pkt"), "another wall's packet");
-  EXPECT_EQ(f.File("pkt/6b2b4d81.pkt"), "a foreign file");
-  EXPECT_NE(f.File("pkt/6b2b4d82.pkt").find("Hi all"), std::string::npos);
+  EXPECT_EQ(f.File("pkt/2b2b4d80.pkt"), "another wall's packet");
+  EXPECT_EQ(f.File("pkt/2b2b4d81.pkt"), "a foreign file");
+  EXPECT_NE(f.File("pkt/2b2b4d82.pkt").find("Hi all"), std::string::npos);
   EXPECT_EQ(f.File("door/NATLINK.OUT"), "");
 }
 
@@ -111,20 +111,20 @@ TEST(Export, APacketDeliveredBeforeAStopIsNotDeliveredAgain) {
   LinkFixture f;
   f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"});
   ASSERT_EQ(f.Run({"export"}), 0);
-  const std::string packet = f.File("pkt/6b2b4d80.pkt");
+  const std::string packet = f.File("pkt/2b2b4d80.pkt");
   // As after a stop between the packet's making and NATLINK.OUT's emptying.
   const std::string taken = JournalLine({'1', "Ann Lee", "Hi all"});
   f.File("door/NATLINK.OUT") =
-      "6b2b4d80.pkt\n" + std::to_string(taken.size()) + "\n" + taken + packet;
+      "2b2b4d80.pkt\n" + std::to_string(taken.size()) + "\n" + taken + packet;
   EXPECT_EQ(f.Run({"export"}), 0);
-  EXPECT_EQ(f.File("pkt/6b2b4d80.pkt"), packet);
-  EXPECT_EQ(f.fake.files.files.count("pkt/6b2b4d81.pkt"), 0u);
+  EXPECT_EQ(f.File("pkt/2b2b4d80.pkt"), packet);
+  EXPECT_EQ(f.fake.files.files.count("pkt/2b2b4d81.pkt"), 0u);
   EXPECT_EQ(f.File("door/NATLINK.OUT"), "");
 }
 
 TEST(Export, NatlinkOutNamesOnlyAPacketOfOurs) {
-  for (const char* name : {"../x.pkt", "/tmp/6b2b4d80.pkt", "6b2b4d80.pkt/", "6b2b4d8g.pkt",
-                           "6b2b4d80.PKT.x"}) {
+  for (const char* name : {"../x.pkt", "/tmp/2b2b4d80.pkt", "2b2b4d80.pkt/", "2b2b4d8g.pkt",
+                           "2b2b4d80.PKT.x"}) {
     SCOPED_TRACE(name);
     LinkFixture f;
     f.File("door/NATLINK.OUT") = std::string(name) + "\n0\nPACKET";
@@ -157,7 +157,7 @@ TEST(Export, TheSerialIsKeptBeforeAnyMessageCarriesIt) {
   f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"});
   f.fake.files.failOnWrite["door/NATLINK.DAT"] = platform::FileError::kDiskFull;
   EXPECT_EQ(f.Run({"export"}), 1);
-  EXPECT_EQ(f.fake.files.files.count("pkt/6b2b4d80.pkt"), 0u);
+  EXPECT_EQ(f.fake.files.files.count("pkt/2b2b4d80.pkt"), 0u);
   EXPECT_NE(f.File("door/NATLINK.JRN"), "");  // the entry waits for the next run
 }
 
@@ -211,34 +211,76 @@ TEST(Import, ADamagedBaseLeavesWallAndStateAsTheyWere) {
   EXPECT_EQ(f.fake.files.files.count("door/NATLINK.DAT"), 0u);
 }
 
-TEST(Import, AStopAroundTheWallWriteNeitherLosesNorDoublesEntries) {
+// Door posts, one entry each.
+void PostLocally(LinkFixture& f, int posts) {
+  for (int i = 0; i < posts; ++i) {
+    ASSERT_EQ(UpdateWall(f.fake.files, "door/CONVERS.TXT",
+                         {{"`%Door `%says", "local " + std::to_string(i)}}),
+              platform::FileError::kNone);
+  }
+}
+
+int Occurrences(const std::string& wall, const std::string& text) {
+  int count = 0;
+  for (int record = 2; record <= 16; record += 2) count += Trimmed(RecordAt(wall, record)) == text;
+  return count;
+}
+
+TEST(Import, AStopAroundTheWallWriteNeitherLosesNorDoublesEntriesWhateverDoorsPostAfter) {
+  // The state of a run stopped just before its wall write, and the wall it
+  // would have written.
+  LinkFixture stopped;
+  stopped.fake.files.failOnWrite["door/CONVERS.TXT"] = platform::FileError::kDiskFull;
+  EXPECT_EQ(stopped.Run({"import"}), 1);
+  EXPECT_EQ(stopped.fake.output.errors.back(), "natterlink: door/CONVERS.TXT: Disk full");
+  const std::string kept = stopped.File("door/NATLINK.DAT");
+  EXPECT_NE(kept.find("\r\nINTENT "), std::string::npos);
+  LinkFixture done;
+  ASSERT_EQ(done.Run({"import"}), 0);
+  const std::string written = done.File("door/CONVERS.TXT");
+  EXPECT_EQ(Trimmed(RecordAt(written, 16)), "`0later");
+  EXPECT_EQ(done.File("door/NATLINK.DAT").find("INTENT"), std::string::npos);
+  for (const int posts : {0, 1, 3, 7, 8, 9, 12}) {
+    SCOPED_TRACE(posts);
+    // Stopped before the write: the entries go up once, after the door's,
+    // unless eight newer entries have pushed past where they belong.
+    LinkFixture before;
+    before.File("door/NATLINK.DAT") = kept;
+    PostLocally(before, posts);
+    const std::string posted = before.File("door/CONVERS.TXT");
+    EXPECT_EQ(before.Run({"import"}), 0);
+    const std::string wall = before.File("door/CONVERS.TXT");
+    if (posts < 8) {
+      EXPECT_EQ(before.fake.output.lines.front(),
+                "natterlink: put 4 entries of an interrupted import on the wall");
+      EXPECT_EQ(Occurrences(wall, "`0later"), 1);
+      EXPECT_EQ(Trimmed(RecordAt(wall, 16)), "`0later");
+    } else {
+      EXPECT_EQ(wall, posted);
+    }
+    // Stopped after the write: nothing goes up again.
+    LinkFixture after;
+    after.File("door/NATLINK.DAT") = kept;
+    after.File("door/CONVERS.TXT") = written;
+    PostLocally(after, posts);
+    const std::string shown = after.File("door/CONVERS.TXT");
+    EXPECT_EQ(after.Run({"import"}), 0);
+    EXPECT_EQ(after.File("door/CONVERS.TXT"), shown);
+    EXPECT_EQ(after.File("door/NATLINK.DAT").find("INTENT"), std::string::npos);
+  }
+}
+
+TEST(Import, NothingNewTakesNoLockOfTheWallAndWritesNothing) {
   LinkFixture f;
-  // A stop before the wall is written: the entries are kept in the state.
-  f.fake.files.failOnWrite["door/CONVERS.TXT"] = platform::FileError::kDiskFull;
-  EXPECT_EQ(f.Run({"import"}), 1);
-  EXPECT_EQ(f.fake.output.errors.back(), "natterlink: door/CONVERS.TXT: Disk full");
-  const std::string kept = f.File("door/NATLINK.DAT");
-  EXPECT_NE(kept.find("\r\nPENDING "), std::string::npos);
-  f.fake.files.failOnWrite.clear();
+  ASSERT_EQ(f.Run({"import"}), 0);
+  f.fake.files.lockRequests.clear();
+  f.fake.files.recordEvents.clear();
+  const auto before = f.fake.files.files;
   EXPECT_EQ(f.Run({"import"}), 0);
-  EXPECT_EQ(f.fake.output.lines,
-            (std::vector<std::string>{"natterlink: put 4 entries of an interrupted import on "
-                                      "the wall",
-                                      "natterlink: imported 0 entries"}));
-  const std::string wall = f.File("door/CONVERS.TXT");
-  EXPECT_EQ(Trimmed(RecordAt(wall, 16)), "`0later");
-  EXPECT_EQ(f.File("door/NATLINK.DAT").find("PENDING"), std::string::npos);
-  // A stop after the wall was written, before the state let the entries go:
-  // nothing is put up again, also when a door posted in between.
-  f.File("door/NATLINK.DAT") = kept;
-  EXPECT_EQ(f.Run({"import"}), 0);
-  EXPECT_EQ(f.File("door/CONVERS.TXT"), wall);
-  f.File("door/NATLINK.DAT") = kept;
-  ASSERT_EQ(UpdateWall(f.fake.files, "door/CONVERS.TXT", {{"`%Door `%says", "local"}}),
-            platform::FileError::kNone);
-  const std::string posted = f.File("door/CONVERS.TXT");
-  EXPECT_EQ(f.Run({"import"}), 0);
-  EXPECT_EQ(f.File("door/CONVERS.TXT"), posted);
+  EXPECT_EQ(f.fake.output.lines.back(), "natterlink: imported 0 entries");
+  EXPECT_EQ(f.fake.files.files, before);
+  EXPECT_EQ(f.fake.files.lockRequests, std::vector<std::string>{"X door/NATLINK.LCK"});
+  EXPECT_TRUE(f.fake.files.recordEvents.empty());
 }
 
 TEST(Status, ShowsThePasswordOnlyAsSetAndWritesNothing) {

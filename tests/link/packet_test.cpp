@@ -128,15 +128,23 @@ TEST(Packet, AMessageIsDatedWithItsVisitsLocalTime) {
   }
 }
 
-TEST(Serials, NeverBelowTheClockNeverReused) {
+TEST(Serials, BehindTheClockNeverReusedAndAnOlderVersionsLeftBehind) {
+  constexpr std::uint32_t kBehind = 0x40000000;
+  const std::int64_t now = 1798000000;  // 6b2b4d80
   LinkState state;
-  EXPECT_EQ(ReserveSerials(state, 1000, 3), 1000u);
-  EXPECT_EQ(state.serial, 1002u);
+  EXPECT_EQ(ReserveSerials(state, now, 3), now - kBehind);
+  EXPECT_EQ(state.serial, now - kBehind + 2);
   // The clock went back (or many were reserved in a second): still above.
-  EXPECT_EQ(ReserveSerials(state, 10, 1), 1003u);
+  EXPECT_EQ(ReserveSerials(state, now - 100, 1), now - kBehind + 3);
   // A lost state file starts at the clock, past every earlier second's serials.
   LinkState fresh;
-  EXPECT_EQ(ReserveSerials(fresh, 5000, 1), 5000u);
+  EXPECT_EQ(ReserveSerials(fresh, now + 5, 1), now - kBehind + 5);
+  // An older version's serials followed the clock itself, as other programs
+  // on the address do: they are left behind, never continued.
+  LinkState older;
+  older.serial = 0x6b2b4d82;
+  EXPECT_EQ(ReserveSerials(older, now, 1), 0x2b2b4d80u);
+  EXPECT_EQ(MessageId(Config(), 0x2b2b4d80u), "21:1/100 2b2b4d80");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fakes/fake_link_host.h"
+
 namespace {
 
 TEST(RemoteEntry, WhatAMessageBecomesOnTheWall) {
@@ -44,7 +46,8 @@ TEST(RemoteEntry, WhatAMessageBecomesOnTheWall) {
     message.origin = c.origin;
     message.natter = c.natter;
     message.text = c.text;
-    const auto entry = RemoteWallEntry(message);
+    fakes::FakeCharsets charsets;
+    const auto entry = RemoteWallEntry(message, charsets);
     if (c.heading == nullptr) {
       EXPECT_FALSE(entry);
       continue;
