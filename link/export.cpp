@@ -7,7 +7,10 @@
 // is emptied down to a marker line naming that packet. The packet reaches
 // the packet directory last, and NATLINK.OUT is emptied. A run that finds
 // NATLINK.OUT full finishes the earlier one before it takes anything new.
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "common/link_journal.h"
 #include "common/wall_file.h"
@@ -25,6 +28,7 @@ struct Pending {
   Text taken;  // the journal's bytes
   Text bytes;  // the packet's
   std::size_t messages = 0;
+  std::size_t missed = 0;  // of them, entries found on the wall alone
 };
 
 Text Describe(const std::string& path, FileError error) {
@@ -49,10 +53,68 @@ FileError EmptyJournal(LinkRun& run, const Pending& pending, Text& failure) {
     return journal.error;
   }
   const Text marker = EmptiedJournal(pending);
-  if (journal.value.compare(0, marker.size(), marker) == 0) return FileError::kNone;  // done
+  if (journal.value.compare(0, marker.size(), marker) == 0) {
+    // Emptied. Where the journal is rewritten in place (a directory that
+    // takes no new file), a stop between the write and the cut leaves the
+    // taken bytes past the marker's length after it: they go now.
+    const Text stale = pending.taken.substr(std::min(marker.size(), pending.taken.size()));
+    const std::string_view rest = std::string_view(journal.value).substr(marker.size());
+    if (stale.empty() || !rest.starts_with(stale)) return FileError::kNone;
+    return Replace(run, run.Path(kJournalName), marker + Text(rest.substr(stale.size())),
+                   failure);
+  }
   if (journal.value.compare(0, pending.taken.size(), pending.taken) != 0) return FileError::kNone;
   return Replace(run, run.Path(kJournalName), marker + journal.value.substr(pending.taken.size()),
                  failure);
+}
+
+// The wall entry a journal line stands for, as the door writes it.
+WallEntry AsWallEntry(const JournalEntry& entry) {
+  return {"`%" + entry.name + " " + Text(VerbOfAction(Text(1, entry.action))),
+          entry.text.substr(0, kRecordSize - 2)};
+}
+
+// The door's entry that a wall's heading and text records hold; nothing for
+// an entry of another form (a remote one, or records never written).
+std::optional<JournalEntry> DoorEntryOf(std::string_view headingRecord,
+                                        std::string_view textRecord) {
+  const Text heading = TrimTrailingBlanks(headingRecord);
+  const char action = ActionOfHeading(heading);
+  if (action == 0 || !heading.starts_with("`%") || !textRecord.starts_with("`0")) {
+    return std::nullopt;
+  }
+  const std::size_t verb = VerbOfAction(Text(1, action)).size() + 1;
+  if (heading.size() < 2 + verb + 1) return std::nullopt;
+  return JournalEntry{action, heading.substr(2, heading.size() - 2 - verb),
+                      TrimTrailingBlanks(textRecord.substr(2))};
+}
+
+// The door's entries on `wall` that came after the last export's look and
+// that neither a journal line nor an import accounts for: a stop between
+// the door's wall and its journal line kept them from the journal. Entries
+// that have left the wall, or that another program took off it, are not
+// there to be found.
+std::vector<JournalEntry> MissedEntries(const LinkState& state, std::string_view wall,
+                                        const std::vector<JournalEntry>& journaled) {
+  if (state.wallSeen.empty()) return {};  // no look yet to compare with
+  std::map<Digest, int> accounted;
+  for (const Digest digest : state.wallSeen) ++accounted[digest];
+  for (const Digest digest : state.put) ++accounted[digest];
+  for (const WallEntry& entry : state.pending) ++accounted[EntryDigest(entry)];
+  for (const JournalEntry& entry : journaled) ++accounted[EntryDigest(AsWallEntry(entry))];
+  std::vector<JournalEntry> missed;
+  const std::vector<Digest> digests = WallDigests(wall);
+  for (std::size_t k = 0; k < digests.size(); ++k) {
+    if (int& count = accounted[digests[k]]; count > 0) {
+      --count;
+      continue;
+    }
+    const std::string_view records = wall.substr(2 * k * kRecordSize, 2 * kRecordSize);
+    if (auto entry = DoorEntryOf(records.substr(0, kRecordSize), records.substr(kRecordSize))) {
+      missed.push_back(std::move(*entry));
+    }
+  }
+  return missed;
 }
 
 // True when the file `path` holds exactly `bytes`.
@@ -111,16 +173,22 @@ bool ReadPending(LinkRun& run, Pending& pending, Text& failure) {
   return true;
 }
 
-// Under the wall's lock: builds the packet of the journal's entries, keeps
-// it in NATLINK.OUT and empties the journal.
-FileError TakeJournal(LinkRun& run, LinkState& state, Pending& pending, Text& failure) {
+// Under the wall's lock: builds the packet of the journal's entries, and of
+// the door's entries on `wall` that no journal line carried, keeps it in
+// NATLINK.OUT and empties the journal.
+FileError TakeJournal(LinkRun& run, LinkState& state, const Text& wall, Pending& pending,
+                      Text& failure) {
   const auto journal = ReadWholeFile(run.host.files, run.Path(kJournalName));
   if (!journal.ok()) {
     failure = Describe(run.Path(kJournalName), journal.error);
     return journal.error;
   }
-  const std::vector<JournalEntry> entries = ParseJournal(journal.value);
+  const std::vector<JournalEntry> journaled = ParseJournal(journal.value);
+  std::vector<JournalEntry> entries = MissedEntries(state, wall, journaled);
+  pending.missed = entries.size();
+  entries.insert(entries.end(), journaled.begin(), journaled.end());
   if (entries.empty()) return FileError::kNone;
+  state.wallSeen = WallDigests(wall);
   const std::int64_t now = run.host.calendar.UnixSeconds();
   const auto count = static_cast<std::uint32_t>(entries.size());
   const std::uint32_t first = ReserveSerials(state, now, count);
@@ -179,15 +247,24 @@ int ExportEntries(LinkRun& run) {
   if (!reading.state) return run.Fail(reading.error);
   LinkState state = *reading.state;
   Pending pending;
-  if (underWallLock([&] { return TakeJournal(run, state, pending, failure); }) !=
-      FileError::kNone) {
-    return run.Fail(failure);
+  Text wall;
+  const WallRewrite look = [&wall](Text& records) -> platform::FileResult<bool> {
+    wall = records;
+    return {false};
+  };
+  if (const FileError error = RewriteWall(run.host.files, run.WallPath(), look,
+                                          [&] { return TakeJournal(run, state, wall, pending, failure); });
+      error != FileError::kNone) {
+    return run.Fail(failure.empty() ? Describe(run.WallPath(), error) : failure);
   }
   // The packet to the tosser; one that cannot be delivered is kept.
   if (!pending.name.empty() && Deliver(run, pending, failure) != FileError::kNone) {
     return run.Fail(failure + " (the packet is kept for the next export)");
   }
   run.host.output.Line("natterlink: exported " + std::to_string(pending.messages) +
-                       (pending.messages == 1 ? " entry" : " entries"));
+                       (pending.messages == 1 ? " entry" : " entries") +
+                       (pending.missed == 0 ? Text()
+                                            : " (" + std::to_string(pending.missed) +
+                                                  " found on the wall that the journal lacked)"));
   return kExitDone;
 }

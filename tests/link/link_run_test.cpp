@@ -152,6 +152,68 @@ TEST(Export, EveryFileMadeGetsTheConfiguredModeAndOwnFilesKeepIt) {
   EXPECT_EQ(plain.fake.own.creationMode, 0640u);
 }
 
+// A visit with the link configured: the wall and the journal line.
+void Visit(LinkFixture& f, const std::string& name, const std::string& text, bool journaled = true) {
+  ASSERT_EQ(UpdateWall(f.fake.files, "door/CONVERS.TXT", {{"`%" + name + " `%says", text}}),
+            platform::FileError::kNone);
+  if (journaled) {
+    ASSERT_EQ(AppendToJournal(f.fake.files, "door/NATLINK.JRN", {'1', name, text}),
+              platform::FileError::kNone);
+  }
+}
+
+TEST(Export, TheDoorsEntryThatTheJournalMissedIsFoundOnTheWallOnce) {
+  LinkFixture f;
+  // Entries from before the link was set up are not sent.
+  Visit(f, "Old Timer", "from before the link", false);
+  Visit(f, "Ann Lee", "journaled");
+  ASSERT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.fake.output.lines.back(), "natterlink: exported 1 entry");
+  // A stop (a power cut) between the wall's flush and the journal line's.
+  Visit(f, "Bo Nix", "on the wall alone", false);
+  Visit(f, "Cy", "journaled again");
+  ASSERT_EQ(f.Run({"import"}), 0);  // the other systems' entries on the wall
+  f.fake.calendar.seconds += 60;
+  ASSERT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.fake.output.lines.back(),
+            "natterlink: exported 2 entries (1 found on the wall that the journal lacked)");
+  const std::string packet = f.File("pkt/2b2b4dbc.pkt");
+  EXPECT_NE(packet.find(std::string("All\0Bo Nix\0", 11)), std::string::npos);
+  EXPECT_NE(packet.find("\ron the wall alone\r"), std::string::npos);
+  EXPECT_LT(packet.find("on the wall alone"), packet.find("journaled again"));
+  EXPECT_EQ(packet.find("from before the link"), std::string::npos);
+  EXPECT_EQ(packet.find("Hello from"), std::string::npos) << "an imported entry is not ours";
+  // Once only; and an entry taken off the wall with its line is not brought back.
+  f.fake.calendar.seconds += 60;
+  ASSERT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.fake.output.lines.back(), "natterlink: exported 0 entries");
+  Visit(f, "Di", "taken off again");
+  std::string& wall = f.File("door/CONVERS.TXT");
+  wall = std::string(160, '\0') + wall.substr(0, 14 * 80);  // the sysop's tool removed it
+  f.File("door/NATLINK.JRN") = "";
+  ASSERT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.fake.output.lines.back(), "natterlink: exported 0 entries");
+}
+
+TEST(Export, AJournalRewrittenInPlaceAndStoppedBeforeItsCutSendsNothingTwice) {
+  LinkFixture f;
+  Text taken;
+  for (const char* text : {"one entry", "and another", "and a third"}) {
+    taken += JournalLine({'1', "Ann Lee", text, "2026-12-22T07:24:37+01:00"});
+  }
+  f.File("door/NATLINK.JRN") = taken;
+  f.fake.files.failOnWrite["pkt/2b2b4d80.pkt"] = platform::FileError::kDiskFull;
+  ASSERT_EQ(f.Run({"export"}), 1);
+  f.fake.files.failOnWrite.clear();
+  // As a write in place leaves the journal when a stop comes before the cut.
+  const std::string marker = "#2b2b4d80.pkt\r\n";
+  f.File("door/NATLINK.JRN") = marker + taken.substr(marker.size());
+  ASSERT_EQ(f.Run({"export"}), 0);
+  EXPECT_EQ(f.File("door/NATLINK.JRN"), marker);
+  EXPECT_EQ(f.fake.output.lines.back(), "natterlink: exported 0 entries");
+  EXPECT_EQ(f.fake.files.files.count("pkt/2b2b4d83.pkt"), 0u);
+}
+
 TEST(Export, TheSerialIsKeptBeforeAnyMessageCarriesIt) {
   LinkFixture f;
   f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"});
