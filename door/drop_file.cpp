@@ -67,7 +67,8 @@ class DropFileReader {
 
 enum MapIndex { kNameMap, kPortMap, kMinutesMap, kGraphicsMap, kSpeedMap };
 
-// DOOR32.SYS line 1: the comm type of a caller on telnet.
+// DOOR32.SYS line 1: the comm type of a caller on a serial line, on telnet.
+constexpr std::int32_t kCommSerial = 1;
 constexpr std::int32_t kCommTelnet = 2;
 
 // The file name of a location, without its directory (a slash, a backslash
@@ -79,16 +80,20 @@ std::string_view FileNamePart(std::string_view location) {
 
 // A DOOR32.SYS names a telnet caller's socket: comm type 2 on line 1, the
 // socket's number on line 2. The port then goes to that socket, or to the
-// BBS's connection when the number names none (such as -1).
-void TakeCallerSocket(Door& door, DropFileReader& drop) {
+// BBS's connection when the number names none (such as -1). For a serial
+// caller (comm type 1) line 2 is the handle of the port the BBS keeps open:
+// the port goes there, or, when it names no open port, as the link file
+// says.
+void TakeLentLine(Door& door, DropFileReader& drop) {
   if (UpperCase(FileNamePart(drop.location())).find("DOOR32") == Text::npos) return;
   drop.Open();
   Text commType;
   Text handle;
   drop.ReadLine(commType);
   drop.ReadLine(handle);
-  if (ToInteger32(commType).value_or(0) != kCommTelnet) return;
-  door.port.UseCallerSocket(ToInteger32(handle).value_or(-1));
+  const std::int32_t comm = ToInteger32(commType).value_or(0);
+  if (comm == kCommSerial) door.port.UseLentPort(ToInteger32(handle).value_or(-1));
+  if (comm == kCommTelnet) door.port.UseCallerSocket(ToInteger32(handle).value_or(-1));
 }
 
 // The node's link file. With a drop file on the command line, one set of
@@ -228,9 +233,10 @@ void ReadCallerInfo(Door& door) {
   // goes into the shared wall, and an escape sequence there would act on
   // every later caller's terminal.
   s.callerName = TrimBlanks(PrintableBytes(s.callerName));
-  // A DOOR32.SYS drop file may put the caller on a telnet socket. Then open
+  // A DOOR32.SYS drop file may put the caller on a telnet socket or a serial
+  // port the BBS lends. Then open
   // the caller's port; only from here on are the carrier checks armed.
-  TakeCallerSocket(door, drop);
+  TakeLentLine(door, drop);
   OpenCallerPort(door);
   s.remotePort = s.comPort;
 }

@@ -76,6 +76,14 @@ class SerialLines {
   // Null when `handle` is not an open socket. The socket is closed when the
   // line is destroyed and never shut down, so the BBS's copy keeps the caller.
   virtual std::unique_ptr<SerialLine> OpenSocket(std::int64_t handle) = 0;
+  // The caller's serial port, which the BBS keeps open and lends the program
+  // (its handle is in the drop file), as the BBS set it up: its speed and
+  // line format are left alone. Null when `handle` is no open serial port,
+  // and on a host whose BBS packages lend no such handle.
+  virtual std::unique_ptr<SerialLine> OpenLentPort(std::int64_t handle) {
+    static_cast<void>(handle);
+    return nullptr;
+  }
   // True when the sysop named a serial device for COM port `port` (1 and up);
   // without one the caller is on the BBS's connection.
   virtual bool DeviceNamed(int port) = 0;

@@ -23,6 +23,15 @@ void SerialPort::OpenPort(int port, std::int16_t& irq, int dataBits, int parity,
     OpenCallerSocket(irq, useFossil);
     return;
   }
+  // The port the BBS lent is the caller's line, whatever the link file says
+  // of the line; like a FOSSIL driver it leaves speed and format alone.
+  if (lentPort_) {
+    line_ = lines_.OpenLentPort(*lentPort_);
+    if (line_) {
+      if (useFossil != 0) irq = kFossilSignature;
+      return;
+    }
+  }
   if (useFossil != 0) {
     // The BBS lends its connection as a FOSSIL driver lent the port: the
     // driver answers with its signature when it took the line.

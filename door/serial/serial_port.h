@@ -10,6 +10,10 @@
 //     DOOR32.SYS): that socket; when the handle is not an open socket, the
 //     BBS's connection on standard input and output instead. Either "answers"
 //     1954h to a FOSSIL request when it is there.
+//   - a serial port the BBS keeps open and lends by its handle (a serial
+//     caller of a DOOR32.SYS): that port, as the BBS set it up; it "answers"
+//     1954h to a FOSSIL request. When the handle is no open port, the choice
+//     goes on below.
 //   - use-FOSSIL flag not 0: the BBS's own connection (the caller on standard
 //     input and output). It "answers" 1954h when the connection is there.
 //   - use-FOSSIL flag 0: the COM port as a host serial device, when the sysop
@@ -69,6 +73,8 @@ class SerialPort {
 
   // Before OpenPort: the drop file names the caller's telnet socket.
   void UseCallerSocket(std::int64_t handle) { callerSocket_ = handle; }
+  // Before OpenPort: the drop file names the caller's serial port handle.
+  void UseLentPort(std::int64_t handle) { lentPort_ = handle; }
   // The caller's terminal speaks UTF-8 instead of CP437.
   void SpeakUtf8() { utf8_ = true; }
 
@@ -84,6 +90,7 @@ class SerialPort {
   std::unique_ptr<platform::SerialLine> line_;
   bool lost_ = false;  // a line that could not be opened has no carrier
   std::optional<std::int64_t> callerSocket_;
+  std::optional<std::int64_t> lentPort_;
   bool utf8_ = false;
   Utf8ToCp437 decoder_;
   std::string typed_;  // decoded and not yet read, from `nextTyped_` on

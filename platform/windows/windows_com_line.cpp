@@ -13,6 +13,9 @@ namespace platform::windows {
 namespace {
 
 constexpr DWORD kReadChunk = 512;
+// How long one waiting read lasts when nothing arrives; it is then simply
+// started again.
+constexpr DWORD kReadWaitMs = 3'600'000;
 constexpr DWORD kWriteChunk = 512;
 // How long a write is waited on before the carrier and the stop are looked
 // at again.
@@ -59,21 +62,34 @@ DCB WithSettings(DCB state, const LineSettings& settings) {
 
 class ComLine : public SerialLine {
  public:
-  ComLine(HandleRegistry& registry, HANDLE port, const DCB& saved, const COMMTIMEOUTS& savedTimes)
-      : registry_(registry), port_(port), saved_(saved), savedTimes_(savedTimes) {
+  ComLine(HandleRegistry& registry, HANDLE port, const DCB& saved, const COMMTIMEOUTS& savedTimes,
+          DWORD savedMask)
+      : registry_(registry),
+        port_(port),
+        saved_(saved),
+        savedTimes_(savedTimes),
+        savedMask_(savedMask) {
     DWORD status = 0;
     modemLines_ = GetCommModemStatus(port_, &status) != FALSE;
     lineEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    readEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     transferEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     registry_.Watch(lineEvent_);
+    registry_.Watch(readEvent_);
     ArmLineEvents();
+    Receive();
   }
   ~ComLine() override {
     registry_.Unwatch(lineEvent_);
-    SetCommMask(port_, 0);  // ends the waiting WaitCommEvent
+    registry_.Unwatch(readEvent_);
+    SetCommMask(port_, savedMask_);  // ends the waiting WaitCommEvent
     CancelIoEx(port_, nullptr);
+    // The waiting read owns its buffer until it is known to be over.
+    DWORD ignored = 0;
+    if (reading_) GetOverlappedResult(port_, &read_, &ignored, TRUE);
     CloseHandle(port_);
     CloseHandle(lineEvent_);
+    CloseHandle(readEvent_);
     CloseHandle(transferEvent_);
   }
   ComLine(const ComLine&) = delete;
@@ -122,6 +138,7 @@ class ComLine : public SerialLine {
   }
 
   void Purge() override {
+    if (!lost_) Collect();
     kept_.clear();
     next_ = 0;
     PurgeComm(port_, PURGE_RXCLEAR);
@@ -133,8 +150,11 @@ class ComLine : public SerialLine {
   }
 
  private:
-  // Starts the overlapped wait for a received byte or a change of DCD, whose
+  // Starts the overlapped wait for a change of DCD or a line error, whose
   // event the waiter sleeps on; a wait already running is left to finish.
+  // (Received bytes wake it through the waiting read: a port that is no
+  // serial device, such as Wine's on a pseudo-terminal, may never report
+  // them as an event.)
   void ArmLineEvents() {
     if (waiting_) {
       DWORD ignored = 0;
@@ -153,29 +173,50 @@ class ComLine : public SerialLine {
     }
   }
 
-  // Reads what the port holds now (the timeouts make a read return at once).
+  // Takes what the waiting read received, and keeps one read of one byte
+  // waiting, whose event is what the waiter sleeps on for input: a read of
+  // one byte ends when a byte arrives under every port's timeouts (Wine's
+  // port on a pseudo-terminal waits for a whole buffer otherwise). Once it
+  // has ended, the bytes the port holds beside it are read at once.
   void Receive() {
-    char chunk[kReadChunk];
-    OVERLAPPED read{};
-    read.hEvent = transferEvent_;
-    ResetEvent(transferEvent_);
-    DWORD got = 0;
-    if (!ReadFile(port_, chunk, sizeof chunk, nullptr, &read)) {
-      if (GetLastError() != ERROR_IO_PENDING) {
-        MarkLost();
-        return;
+    for (int turn = 0; turn < 64 && !lost_; ++turn) {
+      if (reading_ && !Collect()) break;  // still waiting
+      if (lost_) break;
+      COMSTAT status{};
+      DWORD errors = 0;
+      DWORD length = 1;
+      if (turn > 0 && ClearCommError(port_, &errors, &status) && status.cbInQue > 0) {
+        length = std::min<DWORD>(status.cbInQue, sizeof chunk_);
       }
+      read_ = OVERLAPPED{};
+      read_.hEvent = readEvent_;
+      ResetEvent(readEvent_);
+      if (!ReadFile(port_, chunk_, length, nullptr, &read_) && GetLastError() != ERROR_IO_PENDING) {
+        MarkLost();
+        break;
+      }
+      reading_ = true;
     }
-    if (!GetOverlappedResult(port_, &read, &got, TRUE)) {
+    ArmLineEvents();
+  }
+
+  // Takes the waiting read's bytes when it is over; false while it waits.
+  bool Collect() {
+    if (!reading_) return true;
+    DWORD got = 0;
+    if (!GetOverlappedResult(port_, &read_, &got, FALSE)) {
+      if (GetLastError() == ERROR_IO_INCOMPLETE) return false;
+      reading_ = false;
       MarkLost();
-      return;
+      return true;
     }
+    reading_ = false;
     if (got > 0) {
       kept_.erase(0, next_);
       next_ = 0;
-      kept_.append(chunk, got);
+      kept_.append(chunk_, got);
     }
-    ArmLineEvents();
+    return true;
   }
 
   // One overlapped write, waited for at most a second; the bytes it took.
@@ -213,7 +254,12 @@ class ComLine : public SerialLine {
   HANDLE port_;
   DCB saved_;
   COMMTIMEOUTS savedTimes_;
+  DWORD savedMask_;
   HANDLE lineEvent_ = nullptr;
+  HANDLE readEvent_ = nullptr;
+  OVERLAPPED read_{};
+  char chunk_[kReadChunk] = {};
+  bool reading_ = false;
   HANDLE transferEvent_ = nullptr;
   OVERLAPPED lineWait_{};
   DWORD mask_ = 0;
@@ -225,7 +271,60 @@ class ComLine : public SerialLine {
   double lastLook_ = -1;
 };
 
+// True when `handle` was opened for overlapped input and output: one
+// opened for synchronous use would hold every read, and so the door, until a
+// byte arrives.
+bool OpenedOverlapped(HANDLE handle) {
+  using QueryFile = LONG(WINAPI*)(HANDLE, void*, void*, ULONG, int);
+  constexpr int kFileModeInformation = 16;
+  constexpr ULONG kSynchronousIo = 0x10 | 0x20;  // FILE_SYNCHRONOUS_IO_ALERT, _NONALERT
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto query = ntdll ? reinterpret_cast<QueryFile>(reinterpret_cast<void*>(
+                                 GetProcAddress(ntdll, "NtQueryInformationFile")))
+                           : nullptr;
+  if (!query) return false;
+  struct {
+    ULONG_PTR status[2];  // IO_STATUS_BLOCK
+  } io{};
+  ULONG mode = 0;
+  return query(handle, &io, &mode, sizeof mode, kFileModeInformation) >= 0 &&
+         (mode & kSynchronousIo) == 0;
+}
+
+// Sets a port up for the line: the read timeouts and the line events;
+// `wanted`, when given, as its state. False with the system's error.
+bool TakePort(HANDLE handle, const DCB* wanted, DCB& saved, COMMTIMEOUTS& savedTimes,
+              DWORD& savedMask) {
+  // A read returns as soon as anything has arrived or waits for the first
+  // byte; writes are bounded by Send.
+  COMMTIMEOUTS reads{MAXDWORD, MAXDWORD, kReadWaitMs, 0, 0};
+  saved = DCB{};
+  saved.DCBlength = sizeof saved;
+  if (!GetCommState(handle, &saved) || !GetCommTimeouts(handle, &savedTimes) ||
+      !GetCommMask(handle, &savedMask)) {
+    return false;
+  }
+  if (wanted) {
+    DCB state = *wanted;
+    if (!SetCommState(handle, &state)) return false;
+  }
+  return SetCommTimeouts(handle, &reads) && SetCommMask(handle, EV_RLSD | EV_ERR);
+}
+
 }  // namespace
+
+std::unique_ptr<SerialLine> OpenLentComLine(HandleRegistry& registry, std::int64_t handle) {
+  HANDLE lent = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
+  if (handle <= 0 || lent == INVALID_HANDLE_VALUE || GetFileType(lent) != FILE_TYPE_CHAR ||
+      !OpenedOverlapped(lent)) {
+    return nullptr;
+  }
+  DCB saved{};
+  COMMTIMEOUTS savedTimes{};
+  DWORD savedMask = 0;
+  if (!TakePort(lent, nullptr, saved, savedTimes, savedMask)) return nullptr;
+  return std::make_unique<ComLine>(registry, lent, saved, savedTimes, savedMask);
+}
 
 std::unique_ptr<SerialLine> OpenComLine(HandleRegistry& registry, int port,
                                         const LineSettings& settings, std::string& error) {
@@ -238,24 +337,20 @@ std::unique_ptr<SerialLine> OpenComLine(HandleRegistry& registry, int port,
     return nullptr;
   }
   DCB saved{};
-  saved.DCBlength = sizeof saved;
   COMMTIMEOUTS savedTimes{};
-  // Reads return at once with what has arrived; writes are bounded by Send.
-  COMMTIMEOUTS immediate{MAXDWORD, 0, 0, 0, 0};
-  bool ready = GetCommState(handle, &saved) && GetCommTimeouts(handle, &savedTimes);
-  if (ready) {
-    DCB wanted = WithSettings(saved, settings);
-    ready = SetCommState(handle, &wanted) && SetCommTimeouts(handle, &immediate) &&
-            SetCommMask(handle, EV_RXCHAR | EV_RLSD | EV_ERR);
-  }
-  if (!ready) {
+  DWORD savedMask = 0;
+  DCB current{};
+  current.DCBlength = sizeof current;
+  DCB wanted{};
+  if (GetCommState(handle, &current)) wanted = WithSettings(current, settings);
+  if (wanted.DCBlength == 0 || !TakePort(handle, &wanted, saved, savedTimes, savedMask)) {
     error = name + ": " + SystemMessage(GetLastError());
     CloseHandle(handle);
     return nullptr;
   }
   EscapeCommFunction(handle, SETDTR);
   EscapeCommFunction(handle, SETRTS);
-  return std::make_unique<ComLine>(registry, handle, saved, savedTimes);
+  return std::make_unique<ComLine>(registry, handle, saved, savedTimes, savedMask);
 }
 
 }  // namespace platform::windows

@@ -15,6 +15,10 @@ std::unique_ptr<SerialLine> WindowsLines::OpenSocket(std::int64_t handle) {
   return OpenSocketLine(registry_, handle);
 }
 
+std::unique_ptr<SerialLine> WindowsLines::OpenLentPort(std::int64_t handle) {
+  return OpenLentComLine(registry_, handle);
+}
+
 // The IRQ of a DOS port has no meaning on the host and never reaches here.
 std::unique_ptr<SerialLine> WindowsLines::OpenDevice(int port, const LineSettings& settings,
                                                      std::string& error) {

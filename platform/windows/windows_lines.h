@@ -20,6 +20,8 @@ class WindowsLines : public SerialLines {
   std::unique_ptr<SerialLine> OpenConnection() override;
   // The inherited socket `handle`, with telnet spoken on it.
   std::unique_ptr<SerialLine> OpenSocket(std::int64_t handle) override;
+  // The COM port handle a Windows BBS made inheritable.
+  std::unique_ptr<SerialLine> OpenLentPort(std::int64_t handle) override;
   // Windows names its COM ports itself: every port is named.
   bool DeviceNamed(int) override { return true; }
   // \\.\COMn.

@@ -85,13 +85,17 @@ TEST(Door32, ATelnetCallerIsOnTheSocketOrElseOnStandardIo) {
     int socketThere;  // the handle that is an open socket, -1 none
     bool onSocket;
     bool onConnection;
+    int portThere = -1;  // the handle that is an open serial port, -1 none
+    bool onLentPort = false;
   } cases[] = {
       {"the socket", "2", "7", "0", 7, true, false},
       {"the socket answers a FOSSIL request", "2", "7", "1", 7, true, false},
       {"no socket by that number", "2", "7", "0", -1, false, true},
       {"a handle of -1", "2", "-1", "1", 7, false, true},
       {"an empty handle", "2", "", "0", 7, false, true},
-      {"a serial caller: a COM port as before", "1", "7", "0", 7, false, false},
+      {"a serial caller on the port the BBS lends", "1", "9", "0", -1, false, false, 9, true},
+      {"the lent port answers a FOSSIL request", "1", "9", "1", -1, false, false, 9, true},
+      {"a serial handle that is no port: a COM port as before", "1", "7", "0", 7, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,11 +103,13 @@ TEST(Door32, ATelnetCallerIsOnTheSocketOrElseOnStandardIo) {
     f.fake.files.files["LINKTO.BBS"] = Lines(Door32Link("DOOR32.SYS", c.fossil));
     f.fake.files.files["DOOR32.SYS"] = Lines(Door32(c.commType, c.handle));
     f.fake.lines.socketHandle = c.socketThere;
+    f.fake.lines.lentPortHandle = c.portThere;
     EXPECT_EQ(f.ReadCallerInfoAlone(), -1);
     EXPECT_EQ(f.door.state.remotePort, std::stoi(c.commType));
     EXPECT_TRUE(f.door.port.IsOpen());
     EXPECT_EQ(f.fake.lines.connectionOpens, c.onConnection ? 1 : 0);
-    EXPECT_EQ(f.fake.lines.deviceOpens, c.onSocket || c.onConnection ? 0 : 1);
+    EXPECT_EQ(f.fake.lines.deviceOpens, c.onSocket || c.onConnection || c.onLentPort ? 0 : 1);
+    EXPECT_EQ(f.fake.lines.lentPortOpens, c.commType == "1" ? 1 : 0);
     // Standard output is the sysop's unless the caller is on it.
     EXPECT_EQ(f.fake.display.started, !c.onConnection);
   }

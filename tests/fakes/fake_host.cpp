@@ -166,6 +166,12 @@ std::unique_ptr<platform::SerialLine> FakeLines::OpenSocket(std::int64_t handle)
   return std::make_unique<LineProxy>(line);
 }
 
+std::unique_ptr<platform::SerialLine> FakeLines::OpenLentPort(std::int64_t handle) {
+  ++lentPortOpens;
+  if (handle < 0 || handle != lentPortHandle) return nullptr;
+  return std::make_unique<LineProxy>(line);
+}
+
 std::unique_ptr<platform::SerialLine> FakeLines::OpenDevice(int port,
                                                             const platform::LineSettings& settings,
                                                             std::string& error) {

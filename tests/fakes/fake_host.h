@@ -112,9 +112,11 @@ class FakeLines : public platform::SerialLines {
   bool connectionPresent = true;
   bool deviceNamed = true;  // the node directory holds a COMn entry
   std::int64_t socketHandle = -1;  // the one handle OpenSocket takes as a socket
+  std::int64_t lentPortHandle = -1;  // the one handle OpenLentPort takes as a port
   std::string deviceError;  // non-empty: OpenDevice fails with it
   int connectionOpens = 0;
   int socketOpens = 0;
+  int lentPortOpens = 0;
   std::int64_t lastSocket = -1;
   int deviceOpens = 0;
   int lastPort = 0;
@@ -122,6 +124,7 @@ class FakeLines : public platform::SerialLines {
   std::unique_ptr<platform::SerialLine> OpenConnection() override;
   bool DeviceNamed(int) override { return deviceNamed; }
   std::unique_ptr<platform::SerialLine> OpenSocket(std::int64_t handle) override;
+  std::unique_ptr<platform::SerialLine> OpenLentPort(std::int64_t handle) override;
   std::unique_ptr<platform::SerialLine> OpenDevice(int port, const platform::LineSettings& settings,
                                                    std::string& error) override;
 };
