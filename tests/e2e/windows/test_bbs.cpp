@@ -7,12 +7,17 @@
 // directory with handle inheritance, on this program's console. When the
 // door ends, the BBS still has the caller: it says so on its own copy of the
 // socket, closes it and ends with the door's exit status.
+//   natter_test_bbs --com N DROPFILE DOOR NODE
+// does the same for a caller on COM port N: the port opened (overlapped, as
+// a BBS that reads and writes at once opens it) with an inheritable handle,
+// DOOR32.SYS with comm type 1 and that handle.
 // clang-format off: winsock2.h must come before windows.h.
 #include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 // clang-format on
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -49,10 +54,10 @@ bool PublishPort(const std::string& path, unsigned port) {
 
 // DOOR32.SYS: telnet, the socket, the speed, the BBS, the user record, the
 // real name, the alias, the level, minutes left, ANSI, the node ("N1" gives 1).
-std::string Door32(SOCKET caller, const std::string& node) {
+std::string Door32(const char* commType, unsigned long long handle, const std::string& node) {
   const bool lettered = !node.empty() && (node[0] == 'N' || node[0] == 'n');
-  const std::string lines[] = {"2",
-                               std::to_string(static_cast<unsigned long long>(caller)),
+  const std::string lines[] = {commType,
+                               std::to_string(handle),
                                "38400",
                                "Test BBS",
                                "12",
@@ -67,9 +72,57 @@ std::string Door32(SOCKET caller, const std::string& node) {
   return bytes;
 }
 
+// Starts "DOOR NODE" with the BBS's inheritable handles and waits for it;
+// its exit status, or -1 when it could not be started.
+long RunDoor(const std::string& door, const std::string& node) {
+  std::string commandLine = "\"" + door + "\" " + node;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(door.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return -1;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<long>(status);
+}
+
+// The caller on a COM port: the BBS keeps the port open across the door and
+// still has the caller afterwards.
+int ServeComCaller(const std::string& port, const std::string& dropFile, const std::string& door,
+                   const std::string& node) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  const std::string name = "\\\\.\\COM" + port;
+  HANDLE line = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inherited,
+                            OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  if (line == INVALID_HANDLE_VALUE) return Fail("opening the COM port");
+  const auto handle = static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(line));
+  if (!WriteWhole(dropFile, Door32("1", handle, node))) return Fail("writing DOOR32.SYS");
+  const long status = RunDoor(door, node);
+  if (status < 0) return Fail("starting the door");
+  OVERLAPPED write{};
+  write.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  DWORD written = 0;
+  if (WriteFile(line, kBackAtBbs, sizeof kBackAtBbs - 1, nullptr, &write) ||
+      GetLastError() == ERROR_IO_PENDING) {
+    GetOverlappedResult(line, &write, &written, TRUE);
+  }
+  CloseHandle(write.hEvent);
+  CloseHandle(line);
+  return static_cast<int>(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--com") {
+    SetConsoleCtrlHandler(KeepRunning, TRUE);
+    return ServeComCaller(argv[2], argv[3], argv[4], argv[5]);
+  }
   if (argc != 5) {
     std::fprintf(stderr, "usage: natter_test_bbs PORTFILE DROPFILE DOOR NODE\n");
     return 2;
@@ -94,24 +147,15 @@ int main(int argc, char** argv) {
   if (caller == INVALID_SOCKET) return Fail("accept");
   closesocket(listener);
 
-  if (!WriteWhole(dropFile, Door32(caller, node))) return Fail("writing DOOR32.SYS");
+  if (!WriteWhole(dropFile, Door32("2", static_cast<unsigned long long>(caller), node))) {
+    return Fail("writing DOOR32.SYS");
+  }
   if (!SetHandleInformation(reinterpret_cast<HANDLE>(caller), HANDLE_FLAG_INHERIT,
                             HANDLE_FLAG_INHERIT)) {
     return Fail("making the socket inheritable");
   }
-  std::string commandLine = "\"" + door + "\" " + node;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(door.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return Fail("starting the door");
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 0;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  const long status = RunDoor(door, node);
+  if (status < 0) return Fail("starting the door");
 
   send(caller, kBackAtBbs, static_cast<int>(sizeof kBackAtBbs - 1), 0);
   closesocket(caller);

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,7 @@ WineVisit::WineVisit() = default;
 
 WineVisit::~WineVisit() {
   if (child_ > 0 && !ended_) KillChild(child_);
+  RemoveComLink();
   for (int fd : {master_, errorsFd_, socket_}) {
     if (fd >= 0) close(fd);
   }
@@ -71,6 +73,34 @@ bool WineVisit::Call(const std::string& directory, const std::string& dropFile,
     Pump(50);
   }
   return false;
+}
+
+void WineVisit::CallOnCom(int port, const std::string& directory,
+                          const std::vector<std::string>& command) {
+  com_ = std::make_unique<pty::PtyPair>(25, 80);
+  if (!com_->ok()) std::abort();
+  // A serial line has no line discipline: the pseudo-terminal's is made raw,
+  // so that nothing but the door answers the caller's keys.
+  termios modes{};
+  tcgetattr(com_->slave(), &modes);
+  cfmakeraw(&modes);
+  tcsetattr(com_->slave(), TCSANOW, &modes);
+  comLink_ = std::string(NATTER_WINE_PREFIX) + "/dosdevices/com" + std::to_string(port);
+  std::filesystem::remove(comLink_);
+  std::filesystem::create_symlink(com_->slavePath(), comLink_);
+  // The slave stays open here too, so that the caller's side reads nothing
+  // but the door's bytes until the caller hangs up (closes the master).
+  socket_ = com_->ReleaseMaster();
+  onCom_ = true;
+  SetNonBlocking(socket_);
+  Spawn(directory, command);
+}
+
+void WineVisit::RemoveComLink() {
+  if (comLink_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(comLink_, ignored);
+  comLink_.clear();
 }
 
 void WineVisit::StartDoor(const std::string& directory, const std::string& node) {
@@ -105,7 +135,8 @@ void WineVisit::Spawn(const std::string& directory, const std::vector<std::strin
 
 void WineVisit::Send(std::string_view bytes) {
   while (!bytes.empty() && socket_ >= 0) {
-    const ssize_t put = send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t put = onCom_ ? write(socket_, bytes.data(), bytes.size())
+                               : send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (put > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(put));
     } else if (put < 0 && errno != EAGAIN && errno != EINTR) {

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tests/e2e/process_tools.h"
 #include "tests/e2e/screen_grid.h"
 #include "tests/e2e/terminal_emulator.h"
+#include "tools/pty/pty_program.h"
 
 namespace e2e {
 
@@ -35,6 +37,12 @@ class WineVisit {
   // did not listen within `seconds`.
   bool Call(const std::string& directory, const std::string& dropFile, const std::string& node,
             double seconds);
+  // The caller on COM port `port` of Wine's prefix: a pseudo-terminal made
+  // here, which the prefix's DOS device comN names while this visit lasts,
+  // with the caller's terminal emulator on its other side. Then starts
+  // `command` under Wine in `directory`, as a BBS starts a door on a serial
+  // line; the program opens the port itself or is handed it.
+  void CallOnCom(int port, const std::string& directory, const std::vector<std::string>& command);
   // Starts the door alone in `directory` for node `node`, as a sysop runs it
   // at the console for a local visit.
   void StartDoor(const std::string& directory, const std::string& node);
@@ -76,13 +84,17 @@ class WineVisit {
 
  private:
   void Feed(std::string_view bytes);
+  void RemoveComLink();
   void Spawn(const std::string& directory, const std::vector<std::string>& command);
 
   std::string directory_;
   int master_ = -1;
   int errorsFd_ = -1;
-  int socket_ = -1;
+  int socket_ = -1;  // the caller's socket, or the master of its COM port
   bool closed_ = false;
+  bool onCom_ = false;
+  std::unique_ptr<pty::PtyPair> com_;
+  std::string comLink_;
   pid_t child_ = -1;
   bool ended_ = false;
   TerminalEmulator emulator_{25, 80};
