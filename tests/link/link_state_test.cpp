@@ -29,7 +29,7 @@ TEST(LinkState, TheFullestStateStillFitsUnderWhatItsReaderTakes) {
   const LinkStateReading back = ReadLinkState(f.fake.host, "door/NATLINK.DAT");
   ASSERT_TRUE(back.state) << back.error;
   EXPECT_EQ(back.state->known.size(), kKnownKept);
-  EXPECT_EQ(back.state->known.back(), ~(3 * kKnownKept - 1));
+  EXPECT_EQ(back.state->known.back(), ~std::uint64_t{3 * kKnownKept - 1});
   EXPECT_EQ(back.state->pending.size(), kWallEntries);
   EXPECT_EQ(back.state->pending[0].heading, state.pending[0].heading);
   EXPECT_EQ(LinkStateText(*back.state), text);
