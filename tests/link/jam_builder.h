@@ -55,7 +55,14 @@ class JamBuilder {
     headers.resize(1024, '\0');
     index.clear();
     texts.clear();
-    for (std::size_t n = 0; n < messages.size(); ++n) {
+    built_ = 0;
+    Extend();
+  }
+
+  // Appends the messages added since the last Build or Extend to the files'
+  // bytes, as a tosser appends them.
+  void Extend() {
+    for (std::size_t n = built_; n < messages.size(); ++n) {
       const JamMessageSpec& m = messages[n];
       std::string subfields;
       const auto field = [&subfields](std::uint16_t id, const std::string& data) {
@@ -90,9 +97,11 @@ class JamBuilder {
       headers += subfields;
       texts += m.text;
     }
+    built_ = messages.size();
   }
 
  private:
+  std::size_t built_ = 0;
   static void Put16(std::string& out, std::uint16_t value) {
     out += static_cast<char>(value & 0xFF);
     out += static_cast<char>(value >> 8);
