@@ -3,6 +3,10 @@
 // two systems in their own network namespaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
+#include "link/packet.h"
 #include "tests/e2e/link/ftn_rig.h"
 #include "tests/e2e/process_tools.h"
 #include "tests/e2e/wall_screen.h"
@@ -156,6 +160,75 @@ TEST_F(FtnLink, AnEntryExportedWhileTheOtherIsDownArrivesAtTheNextPoll) {
   EXPECT_EQ(Trimmed(rig_->Link(B(), "import")), "natterlink: imported 1 entry");
   EXPECT_EQ(Entries(B().Wall()),
             std::vector<std::string>{"`%Ann Lee@NightOwl `@smiles | `0are you there?"});
+}
+
+// A packet of B's as another program on B writes it, with `text` as its
+// message's text, into the directory B's tosser takes packets from.
+void WriteForeignPacket(System& b, const std::string& name, const std::string& fromName,
+                        const std::string& text) {
+  LinkConfig config;
+  config.address = {21, 1, 101, 0};
+  config.uplink = {21, 1, 100, 0};
+  config.password = "PKTPW";
+  const std::string packet = BuildPacket(config, 1798000000, {{fromName, text, CalendarOf(1798000000)}});
+  static int serial = 0;
+  std::ofstream(b.Spool("pkt/" + name + std::to_string(++serial) + ".pkt"), std::ios::binary) << packet;
+}
+
+TEST_F(FtnLink, OtherProgramsMessagesArriveInCp437WhateverTheirCharsetAndAddressForm) {
+  // GoldED+ on a UTF-8 terminal, 5D addresses everywhere.
+  WriteForeignPacket(B(), "0000000", "Ren\xC3\xA9 M\xC3\xBCller",
+                     "AREA:NATTERBOARD\r\x01MSGID: 21:1/101@fidonet 6b38f2a6\r\x01" "CHRS: UTF-8 4\r"
+                     "Caf\xC3\xA9 au lait \xE2\x82\xAC" "5\r--- GoldED+\r * Origin: B (21:1/101@fidonet)\r");
+  // LATIN-1 and CP866 echoes.
+  WriteForeignPacket(B(), "0000001", "Zo\xEB",
+                     "AREA:NATTERBOARD\r\x01MSGID: 21:1/101 6b38f2a7\r\x01" "CHRS: LATIN-1 2\r"
+                     "na\xEFve\r--- x\r * Origin: B (21:1/101)\r");
+  WriteForeignPacket(B(), "0000002", "Ivan",
+                     "AREA:NATTERBOARD\r\x01MSGID: 21:1/101 6b38f2a8\r\x01" "CHRS: CP866 2\r"
+                     "\x8F\xE0\xA8\xA2\xA5\xE2 \xC4\xC4 \xF8\r--- x\r * Origin: B (21:1/101)\r");
+  // A's own address in 5D, come back without A's kludge: not A's wall's.
+  WriteForeignPacket(B(), "0000003", "Sysop A",
+                     "AREA:NATTERBOARD\r\x01MSGID: 21:1/100@fidonet 6b38f2a9\r"
+                     "our own in 5D\r--- x\r * Origin: A (21:1/100@fidonet)\r");
+  rig_->TossPackets(B());
+  rig_->Poll(B(), A());
+  rig_->TossInbound(A());
+  EXPECT_EQ(Trimmed(rig_->Link(A(), "import")), "natterlink: imported 3 entries");
+  EXPECT_EQ(Entries(A().Wall()),
+            (std::vector<std::string>{"`%Ren\x82 M\x81ller@1/101 `%says | `0Caf\x82 au lait ?5",
+                                      "`%Zo\x89@1/101 `%says | `0na\x8bve",
+                                      // Cyrillic has no glyph in CP437; the box and the degree sign have.
+                                      "`%Ivan@1/101 `%says | `0?????? \xC4\xC4 \xF8"}));
+}
+
+TEST_F(FtnLink, TwoWallsExportingIntoOnePacketDirectoryAtOnceLoseNoPacket) {
+  // A second wall on A, at A's point 1, sharing A's PACKETS; both states
+  // make the same next serial, so both packets want the same name.
+  e2e::NodeDir second;
+  std::string config = A().door.Read("NATLINK.CFG");
+  config.replace(config.find("21:1/100"), 8, "21:1/100.1");
+  config.replace(config.find("NightOwl"), 8, "OwlTwo");
+  second.Write("NATLINK.CFG", config);
+  for (const e2e::NodeDir* door : {&A().door, &second}) {
+    door->Write("NATLINK.DAT", "SERIAL 2c000000\r\n");
+  }
+  A().door.Write("NATLINK.JRN", JournalLine({'1', "Ann Lee", "from the first wall"}));
+  second.Write("NATLINK.JRN", JournalLine({'2', "Al Two", "from the second wall"}));
+  const std::string both = std::string(NATTERLINK_PROGRAM) + " --dir " +
+                           e2e::ShellQuote(A().door.path()) + " export & " + NATTERLINK_PROGRAM +
+                           " --dir " + e2e::ShellQuote(second.path()) + " export & wait";
+  const std::string said = Shell(both);
+  EXPECT_EQ(said, "natterlink: exported 1 entry\nnatterlink: exported 1 entry\n");
+  EXPECT_EQ(Shell("ls " + e2e::ShellQuote(A().Spool("pkt"))), "2c000001.pkt\n2c000002.pkt\n");
+  rig_->TossPackets(A());
+  rig_->Poll(A(), B());
+  rig_->TossInbound(B());
+  EXPECT_EQ(Trimmed(rig_->Link(B(), "import")), "natterlink: imported 2 entries");
+  std::vector<std::string> onB = Entries(B().Wall());
+  std::sort(onB.begin(), onB.end());
+  EXPECT_EQ(onB, (std::vector<std::string>{"`%Al Two@OwlTwo `%adds | `0from the second wall",
+                                           "`%Ann Lee@NightOwl `%says | `0from the first wall"}));
 }
 
 }  // namespace
