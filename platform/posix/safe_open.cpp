@@ -55,7 +55,7 @@ void SyncNewFile(int fd, const std::string& path) {
 }  // namespace
 
 bool LinkMayBeFollowed(const std::string& path, uid_t owner) {
-  if (owner == 0) return true;
+  if (owner == 0 || owner == geteuid()) return true;
   struct stat directory {};
   return stat(DirectoryOf(path).c_str(), &directory) == 0 && directory.st_uid == owner;
 }

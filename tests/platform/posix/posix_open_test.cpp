@@ -159,6 +159,30 @@ TEST_F(WallLink, ALinkOfRootIsFollowed) {
   EXPECT_EQ(tests::ReadBytes(target_), "new wall");
 }
 
+// A door run as an ordinary user (the BBS's) follows the links that user
+// made, even in a directory it does not own, and still refuses another's.
+TEST_F(WallLink, ALinkOfTheDoorsOwnUserIsFollowed) {
+  // The door's user may pass through the directories and write the wall.
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(target_.c_str(), 0666), 0);
+  for (const uid_t owner : {kNobody, uid_t{4242}}) {
+    SCOPED_TRACE(owner);
+    Link(target_, owner);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+      _exit(WriteThrough() == (owner == kNobody ? FileError::kNone : FileError::kAccessDenied) ? 0
+                                                                                               : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(tests::ReadBytes(target_), owner == kNobody ? "new wall" : "old wall");
+    fs::remove(wall_);
+    tests::WriteBytes(target_, "old wall");
+  }
+}
+
 TEST_F(WallLink, ALinkOfAnotherUserIsRefused) {
   Link(target_, kNobody);
   EXPECT_EQ(WriteThrough(), FileError::kAccessDenied);
