@@ -3,6 +3,7 @@
 #include "common/main_config.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -37,11 +38,21 @@ platform::FileResult<std::vector<Text>> ReadMainRecords(platform::FileSystem& fi
 platform::FileError WriteMainRecords(platform::FileSystem& files, const Text& fileName,
                                      const std::vector<Text>& records) {
   // The new file is built whole from the old one with the records patched in,
-  // and then replaces it, so an interrupted write leaves one or the other.
-  platform::FileResult<Text> bytes = ReadWholeFile(files, fileName);
-  if (!bytes.ok()) return bytes.error;
-  for (std::size_t i = 0; i < records.size(); ++i) PutRecord(bytes.value, i + 1, records[i]);
-  return files.ReplaceFile(fileName, bytes.value);
+  // and then replaces it, so an interrupted write leaves one or the other. A
+  // file not there yet is not made first: the replace makes it whole, and an
+  // interrupted first save leaves no file rather than an empty one.
+  Text bytes;
+  if (!FileMissing(files, fileName)) {
+    platform::FileResult<Text> old = ReadWholeFile(files, fileName);
+    if (!old.ok()) return old.error;
+    bytes = std::move(old.value);
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) PutRecord(bytes, i + 1, records[i]);
+  return files.ReplaceFile(fileName, bytes);
+}
+
+bool FileMissing(platform::FileSystem& files, const std::string& path) {
+  return files.ReadTextLines(path).error == platform::FileError::kFileNotFound;
 }
 
 Text AsRecord(std::string_view text) {

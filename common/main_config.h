@@ -17,9 +17,13 @@ platform::FileResult<std::vector<Text>> ReadMainRecords(platform::FileSystem& fi
                                                         const Text& fileName, int count = 5);
 
 // Writes text i as record i (cut at 80 bytes or filled with blanks), keeping
-// every record not written; a missing file is created.
+// every record not written, with one replace of the whole file; a missing
+// file is created by that replace, whole, and not before.
 platform::FileError WriteMainRecords(platform::FileSystem& files, const Text& fileName,
                                      const std::vector<Text>& records);
+
+// True when no file answers to `path`; nothing is created to find out.
+bool FileMissing(platform::FileSystem& files, const std::string& path);
 
 // Every byte of a file (a missing file is created, empty).
 platform::FileResult<std::string> ReadWholeFile(platform::FileSystem& files,

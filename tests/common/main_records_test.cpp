@@ -87,6 +87,17 @@ TEST_F(MainRecordsTest, MissingFileIsCreatedAndZeroRecordsSurviveASave) {
   EXPECT_EQ(files.files["SETUP.8"], "C:\\NATTER\\" + Blanks(70) + std::string(320, '\0'));
 }
 
+// A node's first save makes its file only whole: one that fails (a power
+// cut before the replace) leaves no file, never an empty one.
+TEST_F(MainRecordsTest, AFailedFirstSaveLeavesNoFile) {
+  files.failOnWrite["SETUP.3"] = platform::FileError::kDiskFull;
+  EXPECT_EQ(WriteMainRecords(files, "SETUP.3", {"C:\\NATTER\\"}), platform::FileError::kDiskFull);
+  EXPECT_EQ(files.files.count("SETUP.3"), 0u);
+  files.failOnWrite.clear();
+  ASSERT_EQ(WriteMainRecords(files, "SETUP.3", {"C:\\NATTER\\"}), platform::FileError::kNone);
+  EXPECT_EQ(files.files["SETUP.3"], AsRecord("C:\\NATTER\\"));
+}
+
 TEST_F(MainRecordsTest, FailuresAreReported) {
   files.failOnOpen["SETUP.CFG"] = platform::FileError::kPathNotFound;
   EXPECT_EQ(ReadMainRecords(files, "SETUP.CFG").error, platform::FileError::kPathNotFound);

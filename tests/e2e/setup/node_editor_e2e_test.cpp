@@ -2,6 +2,11 @@
 // The node editor of the built utility: node 0 loaded and shown, copies
 // saved as other nodes, the L command, and the screen that ends the utility
 // when a node's files are missing.
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "tests/e2e/setup/setup_session.h"
 
 namespace setup_e2e {
@@ -146,6 +151,39 @@ TEST_F(NodeEditor, NodeZeroSavedAsNodesOneAndEighteen) {
   EXPECT_EQ(dir_.Read("LINKTO.BBS"), linkFile_);
   EXPECT_EQ(dir_.Read("SETUP.CFG"), e2e::Record("C:\\NATTER\\"));
   EXPECT_EQ(dir_.Snapshot().size(), 6u);
+}
+
+// A node's first save never makes its files empty before it writes them: a
+// power cut in between would leave the node an empty SETUP file. Each file
+// comes only whole, by the rename of a full one (no creation under its name).
+TEST_F(NodeEditor, AFirstSaveMakesTheNodesFilesOnlyWhole) {
+  Start();
+  OpenEditor();
+  ASSERT_FALSE(HasFatalFailure());
+  Press("Enter");
+  ScreenGrid shown(25, 80);
+  AwaitPage(0, kNodeZero, &shown);
+  ASSERT_FALSE(HasFatalFailure());
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir_.path().c_str(), IN_CREATE), 0);
+  SaveAs(5, kNodeZero);
+  ASSERT_FALSE(HasFatalFailure());
+  std::vector<std::string> created;
+  alignas(inotify_event) char events[8192];
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0) created.emplace_back(event->name);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  for (const char* name : {"SETUP.5", "LINKTO.5"}) {
+    EXPECT_EQ(std::count(created.begin(), created.end(), name), 0) << name << " was made empty";
+  }
+  EXPECT_EQ(dir_.Read("SETUP.5"), e2e::Record("C:\\NATTER\\") + std::string(4 * 80, '\0'));
+  EXPECT_EQ(dir_.Read("LINKTO.5"), linkFile_);
 }
 
 TEST_F(NodeEditor, ChangedOptionsAreSavedWithTheDropFilesMaps) {
