@@ -99,22 +99,31 @@ void TakeLentLine(Door& door, DropFileReader& drop) {
 // The node's link file. With a drop file on the command line, one set of
 // files may serve every node: a node without its own link file uses node 0's.
 // A link file that cannot be opened ends the door with its stage message and
-// a second line naming the files looked for and where (the current directory,
-// asked of the host only then).
+// a second line: for a missing file, the files looked for and where (the
+// current directory, asked of the host only then); for one that is there,
+// what was found: a directory, a file too large, or one that cannot be read.
 LinkFileReading ReadNodeLinkFile(Door& door) {
   platform::FileSystem& files = door.host.files;
   const int node = door.state.nodeNumber;
-  Text looked = LinkFileName(node);
-  LinkFileReading link = ReadLinkFile(files, looked);
+  Text tried = LinkFileName(node);
+  Text looked = tried;
+  LinkFileReading link = ReadLinkFile(files, tried);
   if (link.openError == platform::FileError::kFileNotFound && door.options.dropFile && node != 0) {
-    link = ReadLinkFile(files, LinkFileName(0));
-    looked += " and " + LinkFileName(0);
+    tried = LinkFileName(0);
+    link = ReadLinkFile(files, tried);
+    looked += " and " + tried;
   }
   if (!link.failedStage) return link;
   if (link.openError == platform::FileError::kNone) StopWithMessage(door, *link.failedStage);
   ShowPlainLine(door, *link.failedStage);
-  StopWithMessage(door, "Looked for " + looked + " in " + files.CurrentDirectory() + " (" +
-                            Text(platform::Describe(link.openError)) + ")");
+  const Text why = " (" + Text(platform::Describe(link.openError)) + ")";
+  if (link.openError == platform::FileError::kFileNotFound ||
+      link.openError == platform::FileError::kPathNotFound) {
+    StopWithMessage(door, "Looked for " + FileLocation(door, looked) + why);
+  }
+  const Text location = FileLocation(door, tried);
+  const Text found = WhatWasFound(location, link.openError);
+  StopWithMessage(door, found.empty() ? location + " cannot be read" + why : found);
 }
 
 // The field maps of a drop file named on the command line follow from its

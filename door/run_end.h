@@ -41,6 +41,15 @@ void ShowPlainLine(Door& door, std::string_view line);
 // Control bytes in it (a file name, a value from a file) show as '?'.
 [[noreturn]] void StopWithMessage(Door& door, std::string_view message, int status = 0);
 
-// Stops on a file failure that nothing catches: one line naming its kind, the
-// port released as EndRun releases it, the visit logged, exit status 1.
-[[noreturn]] void StopOnFileError(Door& door, platform::FileError error);
+// Where the file `name` lies, for a message: the name as the door uses it,
+// followed by " in " and the current directory when it names no directory
+// from the root (or a drive).
+Text FileLocation(Door& door, std::string_view name);
+// What was found at `location` when that tells more than the failure's kind
+// ("... is a directory", "... is larger than 64 KiB"); empty otherwise.
+Text WhatWasFound(std::string_view location, platform::FileError error);
+
+// Stops on a failure of `file` that nothing catches: one line naming its
+// kind and a second naming the file, the port released as EndRun releases
+// it, the visit logged, exit status 1.
+[[noreturn]] void StopOnFileError(Door& door, platform::FileError error, std::string_view file);

@@ -63,11 +63,11 @@ void ReadMainConfiguration(Door& door) {
   // configuration file uses node 0's (reading a missing one would create it).
   Text fileName = MainConfigFileName(door.state.nodeNumber);
   if (door.options.dropFile && door.state.nodeNumber != 0 &&
-      door.host.files.ReadTextLines(fileName).error == platform::FileError::kFileNotFound) {
+      FileMissing(door.host.files, fileName)) {
     fileName = MainConfigFileName(0);
   }
   auto records = ReadMainRecords(door.host.files, fileName, 1);
-  if (!records.ok()) StopOnFileError(door, records.error);
+  if (!records.ok()) StopOnFileError(door, records.error, fileName);
   door.state.doorDirectory = records.value.front();
 }
 

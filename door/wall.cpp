@@ -24,19 +24,20 @@ constexpr std::size_t kWallBytes = kWallRecords * kRecordSize;
 // ends the visit there. The lock is released before anything is shown, so a
 // slow caller never holds up the other nodes.
 Text ReadWall(Door& door) {
-  auto opened = OpenDoorFile(door.host.files, WallFileName(door.state));
-  if (!opened.ok()) StopOnFileError(door, opened.error);
+  const Text name = WallFileName(door.state);
+  auto opened = OpenDoorFile(door.host.files, name);
+  if (!opened.ok()) StopOnFileError(door, opened.error, name);
   std::unique_ptr<platform::RecordFile> file = std::move(opened.value);
   // A write of no bytes changes nothing and fails where writing is refused.
   if (auto error = file->Write(0, {}); error != platform::FileError::kNone) {
-    StopOnFileError(door, error);
+    StopOnFileError(door, error, name);
   }
   SendQueuedBeforeWaiting(door);
   const platform::FileError locked = file->Lock(platform::LockMode::kShared, kWallLockWaitSeconds);
   EndIfStopRequested(door);
-  if (locked != platform::FileError::kNone) StopOnFileError(door, locked);
+  if (locked != platform::FileError::kNone) StopOnFileError(door, locked, name);
   auto wall = file->Read(0, kWallBytes);
-  if (!wall.ok()) StopOnFileError(door, wall.error);
+  if (!wall.ok()) StopOnFileError(door, wall.error, name);
   return std::move(wall.value);
 }
 
@@ -87,6 +88,8 @@ void AddWallEntry(Door& door, const Text& text, const Text& heading) {
   // written with one write so a node stopped at any moment leaves the old
   // wall or the new one. Closing releases the lock.
   WriteBeside journal;
+  const Text journalName = door.state.doorDirectory + Text(kJournalName);
+  bool journalFailed = false;  // the failure, if any, is the journal's
   if (LinkConfigured(door.host.files, door.state.doorDirectory)) {
     // The wall link takes the entry from its journal. The line is written
     // under the wall's lock, after the wall, and flushed with the wall once
@@ -95,17 +98,21 @@ void AddWallEntry(Door& door, const Text& text, const Text& heading) {
     // on the wall alone; natterlink's export finds the wall's own entries
     // that no journal line carried, and sends those too.
     const char action = ActionOfHeading(heading);
-    journal = [&door, text, action]() -> WrittenBeside {
+    journal = [&door, &journalName, &journalFailed, text, action]() -> WrittenBeside {
       if (action == 0) return {};
       const JournalEntry entry{action, door.state.callerName, text.substr(0, kRecordSize - 2)};
-      return WriteToJournal(door.host.files, door.state.doorDirectory + Text(kJournalName), entry);
+      WrittenBeside written = WriteToJournal(door.host.files, journalName, entry);
+      journalFailed = !written.ok();
+      return written;
     };
   }
   // What the caller was sent goes out before the lock is awaited.
   SendQueuedBeforeWaiting(door);
-  const platform::FileError error =
-      PostToWall(door.host.files, WallFileName(door.state), {heading, text}, journal);
-  if (error != platform::FileError::kNone) StopOnFileError(door, error);
+  const Text wallName = WallFileName(door.state);
+  const platform::FileError error = PostToWall(door.host.files, wallName, {heading, text}, journal);
+  if (error != platform::FileError::kNone) {
+    StopOnFileError(door, error, journalFailed ? journalName : wallName);
+  }
 }
 
 void RunWall(Door& door) {

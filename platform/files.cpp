@@ -16,6 +16,8 @@ std::string_view Describe(FileError error) {
     case FileError::kDeviceError: return "Device I/O error";
     case FileError::kLockNotShared: return "File locks do not reach the other machines";
     case FileError::kFileError: return "File error";
+    case FileError::kIsDirectory: return "Access denied";
+    case FileError::kTooLarge: return "File error";
   }
   return "File error";
 }

@@ -20,14 +20,23 @@ enum class FileError {
   kDiskFull,
   kBadFileName,
   kTooManyOpenFiles,
-  kFileBusy,      // a lock could not be had within the bounded wait
-  kDeviceError,   // an input/output error of the medium
-  kLockNotShared, // the file system granted a lock that other machines do not see
-  kFileError,     // anything else
+  kFileBusy,       // a lock could not be had within the bounded wait
+  kDeviceError,    // an input/output error of the medium
+  kLockNotShared,  // the file system granted a lock that other machines do not see
+  kFileError,      // anything else
+  // Two kinds that DOS told only as "Access denied" and "File error", kept
+  // apart so that a message can say what was found.
+  kIsDirectory,  // a directory where a file was to be opened
+  kTooLarge,     // a text file larger than kLargestTextFile
 };
 
-// One-line description of a failure kind ("Path not found", "Disk full").
+// One-line description of a failure kind ("Path not found", "Disk full"), as
+// DOS named it.
 std::string_view Describe(FileError error);
+
+// The most a text file (a link file, a drop file) may hold: a few hundred
+// bytes is what they are, and a file past this is no such file.
+inline constexpr std::size_t kLargestTextFile = 64 * 1024;
 
 // The lines of a text file's bytes: a line ends at CR LF or at a lone LF, a
 // Ctrl-Z (1Ah) ends the text, and a last line without a line end counts. The
@@ -123,8 +132,8 @@ class FileSystem {
   // Opens a record file for reading and writing; a missing file is created,
   // empty. With a lock mode other than kNone the lock is taken before this
   // returns, waiting at most `lockWaitSeconds`; kFileBusy when that passes.
-  // A symbolic link is followed only when root
-  // or the owner of its directory made it (kAccessDenied otherwise), and never
+  // A symbolic link is followed only when root, the program's own user or
+  // the owner of its directory made it (kAccessDenied otherwise), and never
   // to create the file it leads to.
   virtual FileResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string& path,
                                                                  LockMode lock = LockMode::kNone,

@@ -54,8 +54,11 @@ FileError ErrorOf(int error, const std::string& hostPath = {}) {
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:
       return FileError::kAccessDenied;
+    case EISDIR:
+      return FileError::kIsDirectory;
+    case EFBIG:
+      return FileError::kTooLarge;
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:

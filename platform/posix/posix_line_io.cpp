@@ -235,8 +235,8 @@ bool DescriptorLine::WaitWritable() {
   pollfd entries[2] = {{writeFd_, POLLOUT, 0}, {SignalPipe(), POLLIN, 0}};
   wroteSinceLook_ = true;  // a full line's carrier is looked at after each wait for room
   const bool stopping = StopSignalled();
-  const int timeout =
-      stopping ? static_cast<int>(std::ceil(std::max(StopGraceLeft(), 0.0) * 1000)) : kWritableWaitMs;
+  const int timeout = stopping ? static_cast<int>(std::ceil(std::max(StopGraceLeft(), 0.0) * 1000))
+                               : kWritableWaitMs;
   if (poll(entries, stopping ? 1 : 2, timeout) <= 0) return false;
   // The flags tell what the signal meant; the pipe only had to wake us, and
   // left full it would keep poll() from sleeping.

@@ -11,18 +11,21 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/files.h"
+
 namespace platform::posix {
 
 // The most a text file may hold. Link files and drop files are a few hundred
 // bytes; a file past this is no such file (a log, a device, a mistake).
-inline constexpr std::size_t kTextFileLimit = 64 * 1024;
+inline constexpr std::size_t kTextFileLimit = kLargestTextFile;
 
 // The directory part of a host path: "." for a bare name, "/" for the root.
 std::string DirectoryOf(const std::string& hostPath);
 
 // Whether the symbolic link `path`, owned by `owner`, may be followed: root
-// made it, or the owner of the directory it lies in, who could have put any
-// file there. As the kernel's protected links do in shared directories.
+// made it, the program's own user (who could write where it leads anyway),
+// or the owner of the directory it lies in, who could have put any file
+// there. As the kernel's protected links do in shared directories.
 bool LinkMayBeFollowed(const std::string& path, uid_t owner);
 
 // An open descriptor, or the errno that kept it from being made. A file that
@@ -59,10 +62,10 @@ enum class Missing {
 
 // Opens a file for reading and writing (for reading alone when writing is
 // refused and the file exists), creating it empty when it is missing, without
-// blocking and without taking it as a controlling terminal. A symbolic link in the last component is followed only when its
-// owner is root or the owner of the directory that holds it (EACCES
-// otherwise), and a link that leads nowhere is never followed to create its
-// target (ENOENT). A file made here is pushed to the medium with its
+// blocking and without taking it as a controlling terminal. A symbolic link
+// in the last component is followed only when LinkMayBeFollowed says so
+// (EACCES otherwise), and a link that leads nowhere is never followed to
+// create its target (ENOENT). A file made here is pushed to the medium with its
 // directory entry, so it survives a power loss.
 OpenedFile OpenRecordFileAt(const std::string& path, Missing missing = Missing::kCreate);
 

@@ -290,9 +290,18 @@ FileResult<std::vector<std::string>> WindowsFileSystem::ReadTextLines(const std:
   if (name.empty()) return {{}, FileError::kBadFileName};
   Handle file(CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return {{}, LastError()};
+  if (!file.valid()) {
+    const FileError error = LastError();
+    // A directory is refused as access denied; the message can say more.
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return {{}, FileError::kIsDirectory};
+    }
+    return {{}, error};
+  }
   const FileResult<std::string> text = ReadAll(file.get());
   if (!text.ok()) return {{}, text.error};
+  if (text.value.size() > kLargestTextFile) return {{}, FileError::kTooLarge};
   return {SplitTextLines(text.value)};
 }
 

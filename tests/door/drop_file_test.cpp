@@ -82,6 +82,30 @@ TEST(ReadCallerInfo, EachFailedStepEndsWithItsStageMessage) {
   }
 }
 
+// "Unknown" names the link file on its second line, worded by what was
+// found: nothing there, a directory, a file too large, one that cannot be read.
+TEST(ReadCallerInfo, AnUnreadableLinkFileIsNamedByWhatWasFound) {
+  using platform::FileError;
+  struct Case {
+    FileError error;
+    const char* second;
+  } const cases[] = {
+      {FileError::kFileNotFound, "Looked for LINKTO.BBS in /srv/natter (File not found)"},
+      {FileError::kIsDirectory, "LINKTO.BBS in /srv/natter is a directory"},
+      {FileError::kTooLarge, "LINKTO.BBS in /srv/natter is larger than 64 KiB"},
+      {FileError::kAccessDenied, "LINKTO.BBS in /srv/natter cannot be read (Access denied)"},
+      {FileError::kDeviceError, "LINKTO.BBS in /srv/natter cannot be read (Device I/O error)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    DoorFixture f;
+    f.fake.files.currentDirectory = "/srv/natter";
+    f.fake.files.failOnOpen["LINKTO.BBS"] = c.error;
+    EXPECT_EQ(f.ReadCallerInfoAlone(), 0);
+    EXPECT_EQ(f.fake.process.reported, (std::vector<std::string>{"Unknown", c.second}));
+  }
+}
+
 // The location comes from the link file as it is; an escape sequence or a
 // bell in it must not act on the sysop's terminal or the BBS's log.
 TEST(ReadCallerInfo, ControlBytesInAStageMessageShowAsQuestionMarks) {

@@ -77,7 +77,8 @@ TEST(OutputOrder, EveryLockWaitComesAfterTheCallerWasSentWhatCameBefore) {
   f.fake.Caller("1", 1);
   f.fake.Caller("hello there\r", 2);
   ASSERT_EQ(f.Visit(), 0);
-  ASSERT_EQ(f.fake.files.lockRequests, (std::vector<std::string>{"S CONVERS.TXT", "X CONVERS.TXT"}));
+  ASSERT_EQ(f.fake.files.lockRequests,
+            (std::vector<std::string>{"S CONVERS.TXT", "X CONVERS.TXT"}));
   EXPECT_EQ(sentAtLock[0], kFrameAndBanner);
   // Enter: a blank over the block, then the line's end in magenta.
   EXPECT_TRUE(sentAtLock[1].ends_with("hello there\xDE\b \b\x1b[0;35;40m\r\n")) << sentAtLock[1];

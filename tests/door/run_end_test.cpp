@@ -146,16 +146,37 @@ TEST(StartUp, AWallThatCannotBeWrittenStopsTheDoorAfterTheBanner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     DoorFixture f = RemoteNode("1", "1");
+    f.fake.files.currentDirectory = "/srv/bbs/node1";
     (c.onOpen ? f.fake.files.failOnOpen : f.fake.files.failOnWrite)["CONVERS.TXT"] = c.error;
     f.fake.Caller("1", 1);
     f.fake.Caller("hello\r", 2);
     EXPECT_EQ(f.Visit(), 1);
-    EXPECT_EQ(f.fake.process.reported, std::vector<std::string>{c.shown});
+    // The kind of failure, then the file.
+    EXPECT_EQ(f.fake.process.reported,
+              (std::vector<std::string>{c.shown, "File: CONVERS.TXT in /srv/bbs/node1"}));
     EXPECT_EQ(f.fake.line().received, doortest::kFrameAndBanner)
         << "the caller was never asked for anything";
     EXPECT_EQ(f.fake.clock.now, 1000);
     EXPECT_EQ(f.fake.line().restores, 1);
   }
+}
+
+// A socket door under a BBS that gives it no console shows its local screen
+// nowhere: a failed post goes to standard error as well, where the BBS logs it.
+TEST(StartUp, AFailedPostOnADarkLocalScreenGoesToStandardError) {
+  DoorFixture f = RemoteNode("0", "1");
+  f.fake.files.currentDirectory = "/srv/bbs/node1";
+  f.fake.display.shown = false;
+  f.fake.Caller("1", 1);
+  f.fake.Caller("kept?\r", 2);
+  f.fake.files.onLock = [&f](const std::string& request) {
+    if (request.starts_with("X "))
+      f.fake.files.failOnWrite["CONVERS.TXT"] = platform::FileError::kDiskFull;
+  };
+  EXPECT_EQ(f.Visit(), 1);
+  EXPECT_TRUE(f.fake.display.started);
+  EXPECT_EQ(f.fake.process.reported,
+            (std::vector<std::string>{"Disk full", "File: CONVERS.TXT in /srv/bbs/node1"}));
 }
 
 TEST(OpenCallerPort, TheDeviceGetsTheLinkFileSettings) {

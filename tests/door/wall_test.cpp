@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "tests/door/door_fixture.h"
 
 namespace {
@@ -149,6 +153,64 @@ TEST(Visit, AWallFileErrorStopsWithItsKindAndWritesNothing) {
   EXPECT_EQ(f.Visit(), 1);
   EXPECT_EQ(f.Wall(), Zeros(16));
   EXPECT_TRUE(f.Shows("Disk full"));
+}
+
+// A stop on a file error names the file on a second line: where it lies, or
+// what was found there when that says more.
+TEST(Visit, AFileErrorNamesTheFile) {
+  using platform::FileError;
+  struct Case {
+    const char* what;
+    std::string setup;  // record 1 of SETUP.CFG: the door directory
+    std::map<std::string, FileError> failOnOpen;
+    std::map<std::string, FileError> failOnWrite;
+    bool linked;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"the main configuration",
+       "",
+       {{"SETUP.CFG", FileError::kAccessDenied}},
+       {},
+       false,
+       {"Access denied", "File: SETUP.CFG in /srv/bbs/node0"}},
+      {"the wall, in the current directory",
+       "",
+       {},
+       {{"CONVERS.TXT", FileError::kDiskFull}},
+       false,
+       {"Disk full", "File: CONVERS.TXT in /srv/bbs/node0"}},
+      {"the wall, in its door directory",
+       "C:\\NATTER\\",
+       {{"C:\\NATTER\\CONVERS.TXT", FileError::kPathNotFound}},
+       {},
+       false,
+       {"Path not found", "File: C:\\NATTER\\CONVERS.TXT"}},
+      {"a directory for the wall",
+       "/srv/natter/",
+       {{"/srv/natter/CONVERS.TXT", FileError::kIsDirectory}},
+       {},
+       false,
+       {"Access denied", "/srv/natter/CONVERS.TXT is a directory"}},
+      {"the link's journal",
+       "",
+       {},
+       {{"NATLINK.JRN", FileError::kDiskFull}},
+       true,
+       {"Disk full", "File: NATLINK.JRN in /srv/bbs/node0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorFixture f;
+    f.fake.files.currentDirectory = "/srv/bbs/node0";
+    f.fake.files.files["SETUP.CFG"] = Record(c.setup);
+    if (c.linked) f.fake.files.files["NATLINK.CFG"] = "";
+    f.fake.files.failOnOpen = c.failOnOpen;
+    f.fake.files.failOnWrite = c.failOnWrite;
+    for (const char* key : {"1", "h", "e", "y", "\r"}) f.fake.Key(key, 1);
+    EXPECT_EQ(f.Visit(), 1);
+    EXPECT_TRUE(f.Shows(c.lines[0]));
+    EXPECT_TRUE(f.Shows(c.lines[1])) << f.Row(1) << "\n" << f.Row(2);
+  }
 }
 
 TEST(Visit, TheDoorDirectoryComesBeforeTheWallFileName) {

@@ -42,12 +42,14 @@ struct Arrival {
 class FakeDisplay : public platform::Display {
  public:
   bool started = false;
+  bool shown = true;  // false: a display that reaches no terminal
   int renders = 0;
   platform::Screen last;  // the screen as last rendered
   // Called at each render, before it counts (a test looks at the caller's
   // side at that moment).
   std::function<void()> onRender;
   void Start() override { started = true; }
+  bool Shown() const override { return shown; }
   void Render(const platform::Screen& screen) override {
     if (onRender) onRender();
     last = screen;

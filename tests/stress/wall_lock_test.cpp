@@ -66,7 +66,8 @@ class WallLock : public ::testing::Test {
     EXPECT_TRUE(status.IsExit(1)) << status.Describe();
     EXPECT_GE(seconds, kWallLockWaitSeconds - 0.5);
     EXPECT_LE(seconds, kWallLockWaitSeconds + kGraceSeconds);
-    EXPECT_EQ(board.ReadErrorLog(1), "File locked by another process\n");
+    EXPECT_EQ(board.ReadErrorLog(1),
+              "File locked by another process\nFile: " + board.WallPath() + "\n");
     EXPECT_EQ(board.ReadWall(), before);
   }
 

@@ -33,6 +33,8 @@ TEST(E2eHostileFiles, ANodeFileThatIsNoFileStopsTheDoorAtOnce) {
     const char* what;
     std::function<void(const NodeDir&)> spoil;
     std::string message;
+    // For a link file: its second line, after "LINKTO.BBS in " and the node.
+    std::string found = {};
   } const cases[] = {
       {"the drop file is /dev/zero", [](const NodeDir& n) { DropFileAt(n, "/dev/zero"); },
        "Where's /dev/zero Door file?"},
@@ -53,13 +55,22 @@ TEST(E2eHostileFiles, ANodeFileThatIsNoFileStopsTheDoorAtOnce) {
          n.Remove("LINKTO.BBS");
          ASSERT_EQ(mkfifo(n.Path("LINKTO.BBS").c_str(), 0600), 0);
        },
-       "Unknown"},
+       "Unknown", " cannot be read (Access denied)"},
       {"the link file leads to /dev/zero",
        [](const NodeDir& n) {
          n.Remove("LINKTO.BBS");
          n.Link("LINKTO.BBS", "/dev/zero");
        },
-       "Unknown"},
+       "Unknown", " cannot be read (Access denied)"},
+      {"the link file is a directory",
+       [](const NodeDir& n) {
+         n.Remove("LINKTO.BBS");
+         n.MakeDirectory("LINKTO.BBS");
+       },
+       "Unknown", " is a directory"},
+      {"the link file is huge",
+       [](const NodeDir& n) { n.Write("LINKTO.BBS", std::string(70 * 1024, '1')); }, "Unknown",
+       " is larger than 64 KiB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -70,8 +81,11 @@ TEST(E2eHostileFiles, ANodeFileThatIsNoFileStopsTheDoorAtOnce) {
     caller.Start(node.path(), {NatterProgram(), "N0"});
     const ExitStatus status = caller.WaitForExit(kStep);
     EXPECT_TRUE(status.IsExit(0)) << status.Describe();
-    // A link file that cannot be opened has a second line: where it was looked for.
-    EXPECT_TRUE(caller.Errors().starts_with(c.message + "\n")) << caller.Errors();
+    // A link file that cannot be opened has a second line: what was found.
+    const std::string expected =
+        c.found.empty() ? c.message + "\n"
+                        : c.message + "\nLINKTO.BBS in " + node.path() + c.found + "\n";
+    EXPECT_TRUE(caller.Errors().starts_with(expected)) << caller.Errors();
   }
 }
 
@@ -86,7 +100,7 @@ TEST(E2eHostileFiles, AWallLinkedByAnotherUserIsRefused) {
   caller.Start(node.path(), {NatterProgram(), "N0"});
   const ExitStatus status = caller.WaitForExit(kStep);
   EXPECT_TRUE(status.ended) << status.Describe();
-  EXPECT_EQ(caller.Errors(), "Access denied\n");
+  EXPECT_EQ(caller.Errors(), "Access denied\nFile: CONVERS.TXT in " + node.path() + "\n");
   EXPECT_EQ(node.Read("ELSEWHERE/WALL"), "");
 }
 

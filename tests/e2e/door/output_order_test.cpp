@@ -284,9 +284,8 @@ TEST(E2eOutputOrder, TheSysopsScreenWaitsForACallerWhoHoldsXoff) {
     } else {
       v.caller.Send("\x11");
       ASSERT_TRUE(v.CallerGets(kMenuWord));
-      ASSERT_TRUE(PumpUntil(
-          [&] { return v.sysop.Received().find(kMenuWord) != std::string::npos; }, kStep,
-          [&](int ms) { v.sysop.Pump(ms); }));
+      ASSERT_TRUE(PumpUntil([&] { return v.sysop.Received().find(kMenuWord) != std::string::npos; },
+                            kStep, [&](int ms) { v.sysop.Pump(ms); }));
       v.caller.Send("q");
       const ExitStatus status = v.sysop.WaitForExit(kStep);
       EXPECT_TRUE(status.IsExit(0)) << status.Describe();

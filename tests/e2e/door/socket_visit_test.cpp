@@ -159,6 +159,28 @@ TEST(E2eSocketVisit, AUtf8CallerReadsTheBlocksAndTypesAccentedLetters) {
   EXPECT_EQ(RecordOf(node.Read("CONVERS.TXT"), 16), Record(EntryText("caf\x82 \x81!")));
 }
 
+// A post that fails on a socket door, whose local screen reaches no
+// terminal (standard output is /dev/null): the stop goes to standard error.
+TEST(E2eSocketVisit, AFailedPostIsToldOnStandardError) {
+  NodeDir node;
+  SocketCaller caller;
+  MakeSocketNode(node, caller);
+  caller.Start(node.path(), {NatterProgram(), "N0"});
+  WaitForPrompt(caller);
+  Choose(caller, '1');
+  caller.Send("never kept");
+  ASSERT_TRUE(caller.WaitForText("->never kept▐", kStep));
+  // The wall goes away while the line is typed: a link that leads nowhere,
+  // through which the door creates nothing.
+  node.Remove("CONVERS.TXT");
+  node.Link("CONVERS.TXT", node.Path("GONE/WALL"));
+  caller.Send("\r");
+  const ExitStatus status = caller.WaitForExit(kStep);
+  EXPECT_TRUE(status.IsExit(1)) << status.Describe();
+  EXPECT_EQ(caller.Errors(), "File not found\nFile: CONVERS.TXT in " + node.path() + "\n");
+  EXPECT_FALSE(node.Exists("GONE/WALL"));
+}
+
 TEST(E2eSocketVisit, OneSetOfFilesServesEveryNodeThroughTheDropFileOption) {
   // Only node 0's files, a DOOR.SYS link file; node 7's DOOR32.SYS is named
   // on the command line under a path full of Ns, after the node.

@@ -218,7 +218,8 @@ TEST_F(GlusterShare, ALockHolderCutOffHoldsTheOthersOffUntilItIsBack) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_TRUE(refused.status.IsExit(1)) << refused.status.Describe();
-  EXPECT_EQ(refused.errors, "File locked by another process\n");
+  EXPECT_EQ(refused.errors,
+            "File locked by another process\nFile: " + rig_->b().mount + "/CONVERS.TXT\n");
   EXPECT_GE(seconds, 5.0);
   EXPECT_EQ(rig_->ServerFile("CONVERS.TXT"), before);
 

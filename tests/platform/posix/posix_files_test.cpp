@@ -94,7 +94,8 @@ TEST(PosixFiles, FailuresHaveTheirDosKinds) {
   const Case cases[] = {
       {dir / "MISSING/SETUP.CFG", FileError::kPathNotFound, "Path not found"},
       {dir / "A/SETUP.CFG", FileError::kPathNotFound, "Path not found"},
-      {dir / "SUB", FileError::kAccessDenied, "Access denied"},
+      // A directory: access denied, as DOS said, kept apart for the messages.
+      {dir / "SUB", FileError::kIsDirectory, "Access denied"},
       // The name must not shorten to the existing file A.
       {dir / std::string("A\0B", 3), FileError::kBadFileName, "Bad file name"},
       {std::string(80, '\0') + "CONVERS.TXT", FileError::kBadFileName, "Bad file name"},
@@ -107,13 +108,14 @@ TEST(PosixFiles, FailuresHaveTheirDosKinds) {
     EXPECT_EQ(files.OpenRecordFile(c.path).error, c.error);
     EXPECT_EQ(files.ReplaceFile(c.path, "x"), c.error);
     EXPECT_EQ(platform::Describe(c.error), c.description);
-    if (c.error != FileError::kAccessDenied) {
-      EXPECT_EQ(files.ReadTextLines(c.path).error, c.error);
-    }
+    EXPECT_EQ(files.ReadTextLines(c.path).error, c.error);
   }
   EXPECT_EQ(files.ReadTextLines(dir / "LINKTO.BBS").error, FileError::kFileNotFound);
-  EXPECT_EQ(files.ReadTextLines(dir / "SUB").error, FileError::kAccessDenied);
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"A", "SUB"}));
+  // A text file past the bound is no link file or drop file.
+  tests::WriteBytes(dir / "HUGE.SYS", std::string(platform::kLargestTextFile + 1, 'x'));
+  EXPECT_EQ(files.ReadTextLines(dir / "HUGE.SYS").error, FileError::kTooLarge);
+  EXPECT_EQ(platform::Describe(FileError::kTooLarge), "File error");
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"A", "HUGE.SYS", "SUB"}));
 }
 
 TEST(PosixRecordFile, CreatesAMissingFileEmptyUnderTheGivenName) {
@@ -258,7 +260,7 @@ TEST(PosixAppendLine, WritesOnlyARegularFileAndNoLinkOfAStranger) {
   }
   // A directory is no log.
   fs::create_directory(dir / "DIR.LOG");
-  EXPECT_EQ(files.AppendLine(dir / "DIR.LOG", "x"), FileError::kAccessDenied);
+  EXPECT_EQ(files.AppendLine(dir / "DIR.LOG", "x"), FileError::kIsDirectory);
 }
 
 TEST(PosixAppendLine, LinesOfProgramsAppendingAtOnceNeverInterleave) {

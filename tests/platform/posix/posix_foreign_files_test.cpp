@@ -90,7 +90,7 @@ TEST(PosixForeignFiles, AFifoOrADirectoryIsRefusedAtOnce) {
   PosixForeignFiles files;
   // Opened blocking, the FIFO would wait for a writer that never comes.
   EXPECT_EQ(files.OpenForReading(dir / "base.jdt", false, 0).error, FileError::kAccessDenied);
-  EXPECT_EQ(files.OpenForReading(dir / "base.jdx", false, 0).error, FileError::kAccessDenied);
+  EXPECT_EQ(files.OpenForReading(dir / "base.jdx", false, 0).error, FileError::kIsDirectory);
 }
 
 }  // namespace
