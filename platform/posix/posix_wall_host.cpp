@@ -56,8 +56,11 @@ FileError PosixFileWatcher::Watch(const std::string& path) {
 #if defined(__linux__)
   fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ < 0) return ErrorOfErrno(errno);
-  if (inotify_add_watch(fd_, directory.c_str(),
-                        IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE) < 0) {
+  // Writes, and the file made, moved there or deleted. Not the close after
+  // writing: reading the wall opens it for reading and writing, as every
+  // record file is opened, so each look would wake the next.
+  if (inotify_add_watch(fd_, directory.c_str(), IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_DELETE) <
+      0) {
     return ErrorOfErrno(errno, directory);
   }
 #else

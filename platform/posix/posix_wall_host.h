@@ -27,8 +27,8 @@ class PosixFileWatcher : public FileWatcher {
   PosixFileWatcher(const PosixFileWatcher&) = delete;
   PosixFileWatcher& operator=(const PosixFileWatcher&) = delete;
 
-  // Watches the file's directory for the file's name being written, closed
-  // after writing, made, moved there or deleted; SIGTERM, SIGINT and SIGHUP
+  // Watches the file's directory for the file's name being written, made,
+  // moved there or deleted; SIGTERM, SIGINT and SIGHUP
   // ask for a stop from then on.
   FileError Watch(const std::string& path) override;
   // Sleeps in poll() on the watch and the signal pipe.
