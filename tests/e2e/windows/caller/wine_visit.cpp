@@ -111,6 +111,13 @@ void WineVisit::StartSetup(const std::string& directory) {
   Spawn(directory, {NATTER_WINE, NATTER_WINDOWS_SETUP});
 }
 
+void WineVisit::StartWallTool(const std::string& directory,
+                              const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {NATTER_WINE, NATTER_WINDOWS_WALL};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  Spawn(directory, command);
+}
+
 // Starts `command` under Wine in `directory` with a new pseudo-terminal as its
 // console: the console of the BBS and its door, which Wine draws there.
 void WineVisit::Spawn(const std::string& directory, const std::vector<std::string>& command) {

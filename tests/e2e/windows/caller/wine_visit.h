@@ -48,6 +48,8 @@ class WineVisit {
   void StartDoor(const std::string& directory, const std::string& node);
   // Starts NATTERSETUP.EXE in `directory` at the console.
   void StartSetup(const std::string& directory);
+  // Starts NATTERWALL.EXE with `arguments` in `directory` at the console.
+  void StartWallTool(const std::string& directory, const std::vector<std::string>& arguments);
 
   // The caller types `bytes`.
   void Send(std::string_view bytes);
