@@ -51,6 +51,8 @@ bool PumpUntil(const std::function<bool()>& done, double seconds, const Pump& pu
 // WaitForChild, taking in output meanwhile and once more at the end, for what
 // the child sent last.
 ExitStatus WaitForChildPumping(pid_t pid, double seconds, const Pump& pump);
+// A blocking TCP connection to `port` on 127.0.0.1; -1 when none is made.
+int ConnectLoopback(int port);
 // Makes the descriptor `fd` non-blocking.
 void SetNonBlocking(int fd);
 // Appends what is waiting on the non-blocking `fd` to `into`; false at its

@@ -30,19 +30,6 @@ int ReadPort(const std::string& path) {
   return port;
 }
 
-int Connect(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  SetNonBlocking(fd);
-  return fd;
-}
 
 }  // namespace
 
@@ -67,7 +54,8 @@ bool WineVisit::Call(const std::string& directory, const std::string& dropFile,
   const Deadline deadline(seconds);
   while (!deadline.Passed()) {
     if (const int port = ReadPort(portFile); port > 0) {
-      socket_ = Connect(port);
+      socket_ = ConnectLoopback(port);
+      if (socket_ >= 0) SetNonBlocking(socket_);
       return socket_ >= 0;
     }
     Pump(50);
