@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -141,9 +143,13 @@ double DecimalValue(const DecimalParts& parts) {
   if (parts.integerDigits.empty() && parts.fractionDigits.empty()) return 0;
   const std::string number = (parts.negative ? "-0" : "0") + parts.integerDigits + "." +
                              parts.fractionDigits + "e" + std::to_string(parts.exponent);
-  double value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error == std::errc::result_out_of_range) {
+  // The C library's reading, correctly rounded, in the C locale that the
+  // programs never leave (std::from_chars would bring the maths library into
+  // the door for its rounding modes). Out of range is a result of zero or
+  // infinity; a value below the normal range that still has digits stands.
+  errno = 0;
+  double value = std::strtod(number.c_str(), nullptr);
+  if (errno == ERANGE && (value == 0 || std::isinf(value))) {
     value = Overflows(parts) ? std::numeric_limits<double>::infinity() : 0.0;
     if (parts.negative) value = -value;
   }
@@ -172,12 +178,17 @@ double NumberValue(std::string_view text) {
 }
 
 double RoundHalfEven(double value) {
-  if (!std::isfinite(value)) return value;
-  const double below = std::floor(value);
-  const double fraction = value - below;
-  if (fraction < 0.5) return below;
-  if (fraction > 0.5) return below + 1;
-  return std::fmod(below, 2.0) == 0 ? below : below + 1;
+  // From 2^52 on every double is a whole number, as the infinities are; NaN
+  // stays as it is. Below, the whole part is exact as a 64-bit integer, so
+  // the rounding needs nothing of the maths library (which the door then
+  // need not load).
+  constexpr double kAllWhole = 4503599627370496.0;  // 2^52
+  if (!(std::fabs(value) < kAllWhole)) return value;
+  auto whole = static_cast<std::int64_t>(value);  // towards zero
+  if (static_cast<double>(whole) > value) --whole;  // down, below zero too
+  const double fraction = value - static_cast<double>(whole);
+  if (fraction > 0.5 || (fraction == 0.5 && whole % 2 != 0)) ++whole;
+  return static_cast<double>(whole);
 }
 
 std::optional<std::int16_t> ToInteger16(std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "common/number_rule.h"
 #include "door/door.h"
 #include "door/run_end.h"
 
@@ -17,7 +18,7 @@ struct IdleClock {
 };
 
 inline IdleClock StartIdleClock(Door& door) {
-  return IdleClock{std::nearbyint(door.host.clock.Monotonic())};
+  return IdleClock{RoundHalfEven(door.host.clock.Monotonic())};
 }
 
 inline double IdleElapsed(Door& door, const IdleClock& clock) {

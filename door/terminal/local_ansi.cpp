@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
+#include "common/number_rule.h"
 #include "door/waiting.h"
 #include "platform/colour_order.h"
 
@@ -234,8 +234,7 @@ int ReadParameter(std::string_view bytes) {
   if (i >= bytes.size() || bytes[i] != '.') return static_cast<int>(sign * value);
   double scale = 0.1;
   for (++i; isDigit(i); ++i, scale /= 10) value += (bytes[i] - '0') * scale;
-  // The default rounding mode rounds halves to even.
-  return static_cast<int>(std::nearbyint(sign * value));
+  return static_cast<int>(RoundHalfEven(sign * value));
 }
 
 void ShowLocal(Door& door, std::string_view text) {

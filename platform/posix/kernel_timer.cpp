@@ -8,8 +8,6 @@
 #include <unistd.h>
 #endif
 
-#include <cmath>
-
 namespace platform::posix {
 
 #if defined(__linux__)
@@ -19,11 +17,13 @@ namespace {
 // time_t is a long, as the kernel has it; elsewhere there are no such timers.
 constexpr bool kKernelTimers = sizeof(time_t) == sizeof(long);
 
+// Of a moment or a span, never below zero (a cast, not floor(): the door
+// then needs nothing of the maths library).
 timespec AsTimespec(double seconds) {
-  const double whole = std::floor(seconds);
+  if (!(seconds > 0)) return {};
   timespec at{};
-  at.tv_sec = static_cast<time_t>(whole);
-  at.tv_nsec = static_cast<long>((seconds - whole) * 1e9);
+  at.tv_sec = static_cast<time_t>(seconds);
+  at.tv_nsec = static_cast<long>((seconds - static_cast<double>(at.tv_sec)) * 1e9);
   return at;
 }
 

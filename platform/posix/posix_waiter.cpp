@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -30,7 +29,9 @@ constexpr double kLongestWait = 86400;
 // does not wake just before it and spin through the remainder.
 int TimeoutMilliseconds(double seconds) {
   if (!(seconds > 0)) return 0;
-  return static_cast<int>(std::ceil(std::min(seconds, kLongestWait) * 1000));
+  const double milliseconds = std::min(seconds, kLongestWait) * 1000;
+  const auto whole = static_cast<int>(milliseconds);  // a cast and a step, not ceil()
+  return whole < milliseconds ? whole + 1 : whole;
 }
 
 // From this long on a wait ends on the alarm rather than on poll()'s own
