@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "platform/posix/host_path.h"
 #include "platform/posix/kernel_timer.h"
@@ -276,7 +277,7 @@ class PosixRecordFile : public RecordFile {
       if (got == 0) break;  // the end of the file: the rest stays zero bytes
       done += static_cast<std::size_t>(got);
     }
-    return {bytes};
+    return {std::move(bytes)};
   }
 
   FileError Write(std::uint64_t offset, std::string_view bytes) override {

@@ -24,6 +24,9 @@ constexpr std::size_t kWriteChunk = 512;
 constexpr std::size_t kReadChunk = PollRegistry::kReadAheadChunk;
 // More than a whole screen: what is queued beyond this goes out at once.
 constexpr std::size_t kQueueLimit = 16384;
+// What the queue holds before it must grow: the door's first screen, banner,
+// wall and menu, fits in it.
+constexpr std::size_t kQueueRoom = 4000;
 // How long a full line is waited on before its carrier is looked at again
 // (a serial device's DCD does not wake poll()).
 constexpr int kWritableWaitMs = 1000;
@@ -55,6 +58,9 @@ DescriptorLine::DescriptorLine(PollRegistry& registry, int readFd, int writeFd)
     : registry_(registry), readFd_(readFd), writeFd_(writeFd), stalledSendLimit_(kStalledSendSeconds) {
   registry_.Watch(readFd_);
   registry_.HoldOutput(*this);
+  // Room for a screen at once, made once: growing it from text to text would
+  // leave each smaller block behind on the heap.
+  queued_.reserve(kQueueRoom);
 }
 
 DescriptorLine::~DescriptorLine() {

@@ -121,8 +121,8 @@ const std::string& ScreenPainter::Paint(const Screen& screen) {
   for (std::uint32_t rows = screen.changedRows & kAllRows; rows != 0; rows &= rows - 1) {
     const int row = std::countr_zero(rows) + 1;
     const auto index = static_cast<std::size_t>(row - 1);
-    if (row > hiddenRows_) PaintChangedCells(out, row, screen.cells[index], last_.cells[index]);
-    last_.cells[index] = screen.cells[index];
+    if (row > hiddenRows_) PaintChangedCells(out, row, screen.cells[index], (*shown_)[index]);
+    (*shown_)[index] = screen.cells[index];
   }
   FinishPicture(out, screen);
   return out;
@@ -137,6 +137,7 @@ void ScreenPainter::PaintAnew(std::string& out, const Screen& screen) {
   background_ = -1;
   farewellChanged_ = true;
   painted_ = true;
+  if (!shown_) shown_ = std::make_unique<Cells>();
   if (TooSmall()) {
     // The notice once, until the terminal is resized again (which paints
     // everything anew).
@@ -149,17 +150,17 @@ void ScreenPainter::PaintAnew(std::string& out, const Screen& screen) {
       PaintCell(out, row, column, screen.At(row, column));
     }
   }
-  last_.cells = screen.cells;
+  *shown_ = screen.cells;
   FinishPicture(out, screen);
 }
 
 void ScreenPainter::FinishPicture(std::string& out, const Screen& screen) {
   MoveTo(out, TerminalRow(screen.cursorRow), screen.cursorColumn);
-  if (last_.cursorRow != screen.cursorRow || last_.cursorColumn != screen.cursorColumn) {
+  if (shownCursorRow_ != screen.cursorRow || shownCursorColumn_ != screen.cursorColumn) {
     farewellChanged_ = true;
   }
-  last_.cursorRow = screen.cursorRow;
-  last_.cursorColumn = screen.cursorColumn;
+  shownCursorRow_ = screen.cursorRow;
+  shownCursorColumn_ = screen.cursorColumn;
 }
 
 void ScreenPainter::PaintChangedCells(std::string& out, int row,
@@ -188,9 +189,9 @@ std::string ScreenPainter::Farewell() const {
   // shell's next lines would otherwise land on it and leave pieces of it.
   if (TooSmall()) return "\x1b[0m\r\n";
   std::string out = "\x1b[0m";
-  AppendCursorPosition(out, TerminalRow(last_.cursorRow), last_.cursorColumn);
+  AppendCursorPosition(out, TerminalRow(shownCursorRow_), shownCursorColumn_);
   out += "\x1b[J";
-  if (last_.cursorRow == Screen::kRows) out += "\r\n";
+  if (shownCursorRow_ == Screen::kRows) out += "\r\n";
   return out;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -58,7 +59,12 @@ class ScreenPainter {
   void PaintChangedCells(std::string& out, int row, const std::array<Cell, Screen::kColumns>& cells,
                          const std::array<Cell, Screen::kColumns>& shown);
 
-  Screen last_{};
+  // The cells of the last picture, made with the first: a door whose caller
+  // is on the BBS's connection never paints, and never fills them.
+  using Cells = std::array<Screen::Row, Screen::kRows>;
+  std::unique_ptr<Cells> shown_;
+  int shownCursorRow_ = 1;
+  int shownCursorColumn_ = 1;
   std::string out_;  // the last picture's bytes, its room kept for the next
   bool painted_ = false;
   bool farewellChanged_ = true;

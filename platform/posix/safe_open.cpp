@@ -83,22 +83,29 @@ OpenedFile OpenTextFile(const std::string& path, mode_t lstatMode) {
 }
 
 std::string ReadBounded(int fd, int& error, off_t size) {
-  // Read in pieces: a drop file is a few hundred bytes, and a buffer of the
-  // whole limit would be written over (and kept resident) for each file.
+  // Read straight into the text, in pieces: a drop file is a few hundred
+  // bytes, and a buffer of the whole limit would be written over (and kept
+  // resident) for each file. The first piece is the size the file had when
+  // it was opened and one byte more, to see whether it grew since.
+  constexpr std::size_t kPiece = 4096;
   std::string text;
-  char piece[4096];
   error = 0;
+  std::size_t piece = size > 0 ? std::min(static_cast<std::size_t>(size) + 1, kPiece) : kPiece;
   while (text.size() <= kTextFileLimit) {
-    const std::size_t room = std::min(sizeof piece, kTextFileLimit + 1 - text.size());
-    const ssize_t got = read(fd, piece, room);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno == EAGAIN ? EACCES : errno;
+    const std::size_t room = std::min(piece, kTextFileLimit + 1 - text.size());
+    const std::size_t used = text.size();
+    text.resize(used + room);
+    const ssize_t got = read(fd, text.data() + used, room);
+    const int readError = errno;
+    text.resize(used + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got < 0 && readError == EINTR) continue;
+    if (got < 0) error = readError == EAGAIN ? EACCES : readError;
     if (got <= 0) break;
-    text.append(piece, static_cast<std::size_t>(got));
     if (static_cast<std::size_t>(got) < room && size > 0 &&
         text.size() == static_cast<std::size_t>(size)) {
       break;  // a short read that ends where the file did when it was opened
     }
+    piece = kPiece;
   }
   if (error == 0 && text.size() > kTextFileLimit) error = EFBIG;
   if (error != 0) text.clear();
