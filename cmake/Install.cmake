@@ -112,7 +112,9 @@ find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  # The package's programs are linked dynamically (cmake/PackageBuild.cmake.in).
+  # What the package's programs may take shared (cmake/PackageBuild.cmake.in):
+  # the C library; the C++ runtime for natterlink and natterwall; libtermkey
+  # where its archive was missing.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libtermkey1")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

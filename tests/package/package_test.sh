@@ -18,8 +18,8 @@ for word in DOOR32.SYS "socket door" natterlink; do
 done
 [ "$(dpkg-deb -f "$deb" Package)" = natterboard ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Section)" = misc ] || fail "section"
-# Computed from the programs: the setup utility is linked against the C
-# library; libtermkey is linked into the programs, so it is no dependency.
+# Computed from the programs: the door and the setup utility are linked
+# against the C library, with the C++ runtime and libtermkey linked in.
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' ||
   fail "Depends lacks libc6: $(dpkg-deb -f "$deb" Depends)"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
@@ -75,6 +75,16 @@ for program in NATTER nattersetup natterlink natterwall; do
   readelf -lW "$binary" | grep -q "GNU_RELRO" || fail "$program is not linked with -z relro"
   readelf -h "$binary" | grep -q "DYN" || fail "$program is not position-independent"
   readelf --dyn-syms -W "$binary" | grep -q "__stack_chk_fail" || fail "$program has no stack protector"
+done
+# The door and the setup utility take the C library shared, so that its
+# updates reach them, and carry the C++ runtime and its support library in
+# themselves.
+for program in NATTER nattersetup; do
+  needed=$(readelf -d "$root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  echo "$needed" | grep -qx 'libc\.so\.[0-9]*' || fail "$program does not take the C library shared: $needed"
+  if echo "$needed" | grep -q '^libstdc++\|^libgcc_s'; then
+    fail "$program takes the C++ runtime shared: $needed"
+  fi
 done
 # Whether a call is fortified is the compiler's choice (it leaves out the
 # checks it can prove needless), so the build's own commands are looked at.
