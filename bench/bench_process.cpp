@@ -116,6 +116,15 @@ long Child::PeakResidentKiB() const {
   return StatusSum(pid_, {"VmHWM:"});
 }
 
+long Child::ProportionalSetKiB() const {
+  std::ifstream rollup("/proc/" + std::to_string(pid_) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line)) {
+    if (line.rfind("Pss:", 0) == 0) return std::atol(line.c_str() + 4);
+  }
+  return -1;
+}
+
 long Child::ContextSwitches() const {
   return StatusSum(pid_, {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"});
 }
@@ -159,6 +168,12 @@ std::string MakeScratchDirectory(const std::string& prefix) {
 void RemoveTree(const std::string& path) {
   std::error_code ignored;
   if (!path.empty()) std::filesystem::remove_all(path, ignored);
+}
+
+bool MakeDirectory(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return !error;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {

@@ -52,6 +52,9 @@ class Child {
   double CpuSeconds() const;
   // The high-water mark of the resident set since the exec (VmHWM), in KiB.
   long PeakResidentKiB() const;
+  // Its share of every page it maps (Pss of /proc/<pid>/smaps_rollup), in
+  // KiB: a page that n processes map counts 1/n.
+  long ProportionalSetKiB() const;
   // How often it has been switched out, asleep or preempted: the wakeups.
   long ContextSwitches() const;
 
@@ -80,6 +83,7 @@ double CpuSeconds(const rusage& usage);
 // A fresh directory under $TMPDIR (or /tmp); removed by RemoveTree.
 std::string MakeScratchDirectory(const std::string& prefix);
 void RemoveTree(const std::string& path);
+bool MakeDirectory(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 

@@ -5,6 +5,7 @@ namespace bench {
 
 namespace {
 
+constexpr double kStepSeconds = 5;
 constexpr char kCtrlT = '\x14';
 constexpr std::string_view kChatBanner = "SYSOP is here!!";
 
@@ -48,8 +49,39 @@ DoorVisit::~DoorVisit() {
   if (child_ && child_->running()) HangUp(2);
 }
 
+Launch DoorLaunch(const std::string& program, const std::string& directory) {
+  Launch launch;
+  launch.argv = {program, "N0"};
+  launch.directory = directory;
+  launch.errorFile = directory + "/door.err";
+  return launch;
+}
+
+Started TimeToBytes(const Launch& base, std::size_t expected, bool hangUpAfter) {
+  Started result;
+  Pty pty;
+  PtyStream stream(pty.master());
+  Launch launch = base;
+  launch.terminal = &pty;
+  const std::vector<PtyStream*> streams = {&stream};
+  const double start = Now();
+  std::optional<Child> child = Child::Start(launch);
+  if (!child) return {"fork failed"};
+  const bool arrived = PumpUntil(
+      streams, [&] { return stream.size() >= expected || stream.closed(); }, kStepSeconds);
+  result.seconds = Now() - start;
+  if (!arrived || stream.size() < expected) result.error = "the bytes did not all come";
+  if (hangUpAfter) pty.CloseMaster();
+  if (!child->WaitExit(kStepSeconds)) {
+    child->Kill();
+    if (result.error.empty()) result.error = "did not end";
+  }
+  result.peakKiB = child->usage().ru_maxrss;
+  return result;
+}
+
 std::unique_ptr<DoorVisit> DoorVisit::Start(const std::string& directory, CallerLine line,
-                                            std::string& error) {
+                                            std::string& error, const std::string& program) {
   const bool withSysop = line == CallerLine::kComLink;
   std::unique_ptr<DoorVisit> visit(new DoorVisit(withSysop));
   if (!visit->callerPty_.ok() || (withSysop && !visit->sysopPty_->ok())) {
@@ -66,11 +98,8 @@ std::unique_ptr<DoorVisit> DoorVisit::Start(const std::string& directory, Caller
     error = "cannot write the node files";
     return nullptr;
   }
-  Launch launch;
-  launch.argv = {NatterProgram(), "N0"};
-  launch.directory = directory;
+  Launch launch = DoorLaunch(program.empty() ? NatterProgram() : program, directory);
   launch.terminal = withSysop ? visit->sysopPty_.get() : &visit->callerPty_;
-  launch.errorFile = directory + "/door.err";
   // The sysop's terminal is decoded by libtermkey, which asks terminfo.
   if (withSysop) launch.environment = {"TERM=xterm"};
   visit->child_ = Child::Start(launch);

@@ -28,13 +28,29 @@ inline constexpr std::string_view kInputBar = "\x1b[1;37;41m";
 // The block cursor and a backspace: the end of every echo in the bar and chat.
 inline constexpr std::string_view kCursorBlock = "\xde\b";
 
+// The door as a BBS starts it on node 0 in `directory`: NATTER N0, its
+// errors appended to door.err there.
+Launch DoorLaunch(const std::string& program, const std::string& directory);
+
+struct Started {
+  std::string error;
+  double seconds = 0;
+  long peakKiB = 0;  // ru_maxrss
+};
+
+// Starts `base` on a fresh pty and times it from just before the fork to the
+// moment `expected` bytes have arrived; then hangs up (`hangUpAfter`) or
+// lets it end, and reaps it.
+Started TimeToBytes(const Launch& base, std::size_t expected, bool hangUpAfter);
+
 class DoorVisit {
  public:
   // Writes node 0's files into `directory` and starts NATTER N0 there with
   // the caller on `line`. For kComLink the door's stdin/stdout is a second
   // pty, the sysop's terminal. Null when the door could not be started.
+  // `program` is the build of the door to start; empty: this tree's.
   static std::unique_ptr<DoorVisit> Start(const std::string& directory, CallerLine line,
-                                          std::string& error);
+                                          std::string& error, const std::string& program = {});
   ~DoorVisit();
   DoorVisit(const DoorVisit&) = delete;
   DoorVisit& operator=(const DoorVisit&) = delete;

@@ -13,6 +13,7 @@
 #include "bench/echo_latency.h"
 #include "bench/idle_cpu.h"
 #include "bench/lock_wait.h"
+#include "bench/package_door.h"
 #include "bench/visit_start.h"
 #include "bench/wall_load.h"
 
@@ -41,6 +42,8 @@ struct Sizes {
   int scaleRuns = 5;
   double slowLineSeconds = 10;
   double lockHoldSeconds = 3;
+  int packageStartRuns = 61;
+  int packageDoors = 100;
 };
 
 Sizes SmokeSizes() {
@@ -58,12 +61,15 @@ Sizes SmokeSizes() {
   sizes.scaleRuns = 1;
   sizes.slowLineSeconds = 0.5;
   sizes.lockHoldSeconds = 0.3;
+  sizes.packageStartRuns = 3;
+  sizes.packageDoors = 3;
   return sizes;
 }
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: natter_bench [--smoke] [--runs N] [--only memory|start|echo|typing|idle|load|lock|scale]\n");
+               "usage: natter_bench [--smoke] [--runs N] [--package-door PATH]\n"
+               "                   [--only memory|start|package|echo|typing|idle|load|lock|scale]\n");
   std::exit(2);
 }
 
@@ -72,6 +78,7 @@ void Usage() {
 int main(int argc, char** argv) {
   Sizes sizes;
   std::string only;
+  std::string packageDoor;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--smoke") == 0) {
       sizes = SmokeSizes();
@@ -79,6 +86,8 @@ int main(int argc, char** argv) {
       const int runs = std::atoi(argv[++i]);
       if (runs < 1) Usage();
       sizes.idleRuns = sizes.memoryRuns = sizes.loadRuns = runs;
+    } else if (std::strcmp(argv[i], "--package-door") == 0 && i + 1 < argc) {
+      packageDoor = argv[++i];
     } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
       only = argv[++i];
     } else {
@@ -100,6 +109,9 @@ int main(int argc, char** argv) {
   if (wanted("memory")) bench::RunMemoryFigures(sizes.memoryRuns);
   // Then start-up and key latency, with nothing else of the harness running.
   if (wanted("start")) bench::RunVisitStartFigures(sizes.startRuns);
+  if (wanted("package")) {
+    bench::RunPackageDoorFigures(packageDoor, sizes.packageStartRuns, sizes.packageDoors);
+  }
   if (wanted("echo")) bench::RunEchoFigures(sizes.keys);
   if (wanted("typing")) bench::RunSlowLineFigure(sizes.slowLineSeconds);
   // Then the waiting programs, all at once: they sleep.

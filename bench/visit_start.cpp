@@ -26,46 +26,6 @@ constexpr double kMemoryTargetKiB = 1.5 * 1024;
 // The line a whole visit types, key by key.
 constexpr std::string_view kVisitLine = "A line for the wall, typed key by key.";
 
-struct Started {
-  std::string error;
-  double seconds = 0;
-  long peakKiB = 0;  // ru_maxrss
-};
-
-// From just before the fork to the moment `expected` bytes have arrived.
-Started TimeToBytes(const Launch& base, std::size_t expected, bool hangUpAfter) {
-  Started result;
-  Pty pty;
-  PtyStream stream(pty.master());
-  Launch launch = base;
-  launch.terminal = &pty;
-  const std::vector<PtyStream*> streams = {&stream};
-  const double start = Now();
-  std::optional<Child> child = Child::Start(launch);
-  if (!child) return {"fork failed"};
-  const bool arrived = PumpUntil(
-      streams, [&] { return stream.size() >= expected || stream.closed(); }, kStepSeconds);
-  result.seconds = Now() - start;
-  if (!arrived || stream.size() < expected) result.error = "the bytes did not all come";
-  if (hangUpAfter) pty.CloseMaster();
-  if (!child->WaitExit(kStepSeconds)) {
-    child->Kill();
-    if (result.error.empty()) result.error = "did not end";
-  }
-  result.peakKiB = child->usage().ru_maxrss;
-  return result;
-}
-
-Launch DoorLaunch(const std::string& directory) {
-  Launch launch;
-  launch.argv = {NatterProgram(), "N0"};
-  launch.directory = directory;
-  launch.errorFile = directory + "/door.err";
-  return launch;
-}
-
-// A floor program, handed the bytes it answers with as its arguments: it
-// reads no file the door does not read.
 Launch FloorLaunch(const std::string& directory, const std::string& name,
                    const std::vector<std::string>& bytes) {
   Launch launch;
@@ -138,13 +98,13 @@ void RunVisitStartFigures(int runs) {
   // They are started in turn, so that whatever else the machine does falls
   // on all of them alike; the cold ones after their files left the cache.
   for (int r = 0; r < runs && error.empty(); ++r) {
-    const Started doorRun = TimeToBytes(DoorLaunch(directory), transcript.size(), true);
+    const Started doorRun = TimeToBytes(DoorLaunch(NatterProgram(), directory), transcript.size(), true);
     const Started floorRun =
         TimeToBytes(FloorLaunch(directory, "prompt", {transcript}), transcript.size(), true);
     const Started catRun =
         TimeToBytes(CatLaunch(directory, "prompt.bin"), transcript.size(), false);
     EvictFromCache(NatterProgram());
-    const Started coldDoorRun = TimeToBytes(DoorLaunch(directory), transcript.size(), true);
+    const Started coldDoorRun = TimeToBytes(DoorLaunch(NatterProgram(), directory), transcript.size(), true);
     EvictFromCache(FloorProgram("prompt"));
     const Started coldFloorRun =
         TimeToBytes(FloorLaunch(directory, "prompt", {transcript}), transcript.size(), true);
