@@ -98,9 +98,12 @@ void AddWallEntry(Door& door, const Text& text, const Text& heading) {
     // on the wall alone; natterlink's export finds the wall's own entries
     // that no journal line carried, and sends those too.
     const char action = ActionOfHeading(heading);
-    journal = [&door, &journalName, &journalFailed, text, action]() -> WrittenBeside {
+    // The line carries the visit's time, for the message's date.
+    const Text time = door.host.clock.LocalTimestamp();
+    journal = [&door, &journalName, &journalFailed, text, action, time]() -> WrittenBeside {
       if (action == 0) return {};
-      const JournalEntry entry{action, door.state.callerName, text.substr(0, kRecordSize - 2)};
+      const JournalEntry entry{action, door.state.callerName, text.substr(0, kRecordSize - 2),
+                               time};
       WrittenBeside written = WriteToJournal(door.host.files, journalName, entry);
       journalFailed = !written.ok();
       return written;

@@ -230,7 +230,7 @@ TEST(Visit, WithTheLinkConfiguredTheEntryAlsoGoesToTheJournal) {
   EXPECT_EQ(f.Visit(), 0);
   EXPECT_EQ(f.Wall().substr(14 * 80, 80), Record("`%John Doe `@smiles"));
   EXPECT_EQ(f.fake.files.files["NATLINK.JRN"],
-            "1\tOld\tcut sh\t\r\n7\tJohn Doe\th`@i\\x5C\r\n");
+            "1\tOld\tcut sh\t\r\n7\tJohn Doe\th`@i\\x5C\t2026-05-01T12:00:00+02:00\r\n");
   // The journal is written while the wall's lock is held, after the wall:
   // no lock of its own. Both are flushed once the lock is given up, the wall
   // first. (The first write is the start-up check's, of no bytes.)
