@@ -231,5 +231,33 @@ TEST_F(FtnLink, TwoWallsExportingIntoOnePacketDirectoryAtOnceLoseNoPacket) {
                                            "`%Ann Lee@NightOwl `%says | `0from the first wall"}));
 }
 
+TEST(FtnLinkAsTheGuideSetsItUp, EntriesTravelBothWaysWithTheMailerAsAnotherUser) {
+  std::string whyNot;
+  const std::unique_ptr<Rig> rig = Rig::Make(whyNot, /*asUsers=*/true);
+  if (!rig) GTEST_SKIP() << "the FTN tests need network namespaces: " << whyNot;
+  System& a = rig->a();
+  System& b = rig->b();
+  // The door runs as root here; its directory is the BBS user's again after.
+  for (System* s : {&a, &b}) {
+    rig->Post(*s, "Ann Lee", '1', "from " + s->name);
+    Shell("chown -R " + std::to_string(kBbsId) + " " + e2e::ShellQuote(s->door.path()));
+  }
+  rig->Carry(a, b);
+  rig->Carry(b, a);  // back: what B's tosser left for A went out with B's poll
+  rig->Poll(a, b);   // and what A's tosser left for B waits for A's next poll
+  rig->TossInbound(b);
+  EXPECT_EQ(Trimmed(rig->Link(b, "import")), "natterlink: imported 0 entries");
+  EXPECT_EQ(Entries(a.Wall()), (std::vector<std::string>{"`%Ann Lee `%says | `0from A",
+                                                         "`%Ann Lee@Owls `%says | `0from B"}));
+  EXPECT_EQ(Entries(b.Wall()), (std::vector<std::string>{"`%Ann Lee `%says | `0from B",
+                                                         "`%Ann Lee@NightOwl `%says | `0from A"}));
+  for (System* s : {&a, &b}) {
+    const std::string log = Shell("cat " + e2e::ShellQuote(s->Spool("binkd.log")));
+    EXPECT_EQ(log.find("Permission denied"), std::string::npos) << log;
+    // natterlink's own files: the owner's and the group's to read.
+    EXPECT_EQ(Shell("stat -c %a " + e2e::ShellQuote(s->door.path() + "/NATLINK.DAT")), "640\n");
+  }
+}
+
 }  // namespace
 }  // namespace ftn

@@ -109,12 +109,17 @@ std::string Shell(const std::string& command, int* status) {
   return e2e::RunCommand({"/bin/sh", "-c", command + " 2>&1"}, status);
 }
 
-std::unique_ptr<Rig> Rig::Make(std::string& whyNot) {
+std::unique_ptr<Rig> Rig::Make(std::string& whyNot, bool asUsers) {
   if (geteuid() != 0) {
     whyNot = "network namespaces need root here";
     return nullptr;
   }
+  if (asUsers && Shell("command -v setpriv").empty()) {
+    whyNot = "setpriv is not installed";
+    return nullptr;
+  }
   std::unique_ptr<Rig> rig(new Rig);
+  rig->asUsers_ = asUsers;
   const std::string id = std::to_string(getpid());
   rig->a_ = std::make_unique<System>();
   rig->b_ = std::make_unique<System>();
@@ -156,6 +161,18 @@ std::unique_ptr<Rig> Rig::Make(std::string& whyNot) {
   rig->Configure(b, a);
   a.door.Write("NATLINK.CFG", LinkConfig(a, b, "NightOwl"));
   b.door.Write("NATLINK.CFG", LinkConfig(b, a, "Owls"));
+  if (asUsers) {
+    // As the guide has the sysop do it.
+    const std::string ftn = std::to_string(kFtnId);
+    const std::string bbs = std::to_string(kBbsId);
+    for (System* s : {&a, &b}) {
+      const std::string root = e2e::ShellQuote(s->root);
+      Shell("chgrp -R " + ftn + " " + root + " && chmod -R g+rwX " + root +
+            " && find " + root + " -type d -exec chmod g+s {} + && chmod o+x " + root +
+            " && chown -R " + bbs + " " + e2e::ShellQuote(s->door.path()) +
+            " && chmod 755 " + e2e::ShellQuote(s->door.path()));
+    }
+  }
   rig->StartMailer(a);
   rig->StartMailer(b);
   return rig;
@@ -191,6 +208,12 @@ void Rig::StartMailer(System& s) {
     dup2(null, 0);
     dup2(out, 1);
     dup2(out, 2);
+    if (asUsers_) {
+      const std::string uid = "--reuid=" + std::to_string(kFtnId);
+      const std::string gid = "--regid=" + std::to_string(kFtnId);
+      execlp("ip", "ip", "netns", "exec", s.netns.c_str(), "setpriv", uid.c_str(), gid.c_str(),
+             "--clear-groups", "binkd", "-s", conf.c_str(), static_cast<char*>(nullptr));
+    }
     execlp("ip", "ip", "netns", "exec", s.netns.c_str(), "binkd", "-s", conf.c_str(),
            static_cast<char*>(nullptr));
     _exit(127);
@@ -236,24 +259,38 @@ e2e::ScreenGrid Rig::Look(System& s) {
   return screen;
 }
 
+std::string Rig::AsBbs(const std::string& command) const {
+  if (!asUsers_) return command;
+  return "setpriv --reuid=" + std::to_string(kBbsId) + " --regid=" + std::to_string(kBbsId) +
+         " --groups=" + std::to_string(kFtnId) + " /bin/sh -c " +
+         e2e::ShellQuote("umask 002; " + command);
+}
+
+std::string Rig::AsMailer() const {
+  if (!asUsers_) return "";
+  return "setpriv --reuid=" + std::to_string(kFtnId) + " --regid=" + std::to_string(kFtnId) +
+         " --clear-groups ";
+}
+
 std::string Rig::Link(System& s, const std::string& command, int* status) {
-  return Shell(std::string(NATTERLINK_PROGRAM) + " --dir " + e2e::ShellQuote(s.door.path()) +
-                   " " + command,
+  return Shell(AsBbs(std::string(NATTERLINK_PROGRAM) + " --dir " + e2e::ShellQuote(s.door.path()) +
+                     " " + command),
                status);
 }
 
 std::string Rig::TossPackets(System& s) {
-  return Shell("crashmail SETTINGS " + e2e::ShellQuote(s.Spool("crashmail.prefs")) + " TOSSDIR " +
-               e2e::ShellQuote(s.Spool("pkt")) + " NOSECURITY");
+  return Shell(AsBbs("crashmail SETTINGS " + e2e::ShellQuote(s.Spool("crashmail.prefs")) +
+                     " TOSSDIR " + e2e::ShellQuote(s.Spool("pkt")) + " NOSECURITY"));
 }
 
 std::string Rig::TossInbound(System& s) {
-  return Shell("crashmail SETTINGS " + e2e::ShellQuote(s.Spool("crashmail.prefs")) + " TOSS");
+  return Shell(AsBbs("crashmail SETTINGS " + e2e::ShellQuote(s.Spool("crashmail.prefs")) +
+                     " TOSS"));
 }
 
 std::string Rig::Poll(System& s, System& other) {
-  return Shell("timeout 60 ip netns exec " + s.netns + " binkd -p -P " + other.address + " " +
-               e2e::ShellQuote(s.Spool("binkd.conf")));
+  return Shell("timeout 60 ip netns exec " + s.netns + " " + AsMailer() + "binkd -p -P " +
+               other.address + " " + e2e::ShellQuote(s.Spool("binkd.conf")));
 }
 
 void Rig::Carry(System& from, System& to) {

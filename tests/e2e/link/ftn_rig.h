@@ -33,7 +33,11 @@ struct System {
 class Rig {
  public:
   // Empty when namespaces cannot be made here (the reason in `whyNot`).
-  static std::unique_ptr<Rig> Make(std::string& whyNot);
+  // `asUsers` sets each system up as the guide does: binkd as the user
+  // `ftn` (uid and gid kFtnId), the tosser, natterlink and the door's
+  // directory as the BBS's user (kBbsId, in the group ftn), the spool the
+  // group's with set-group-ID directories, and the scripts under umask 002.
+  static std::unique_ptr<Rig> Make(std::string& whyNot, bool asUsers = false);
   ~Rig();
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;
@@ -65,11 +69,20 @@ class Rig {
   Rig() = default;
   void Configure(System& s, const System& other);
 
+  // The commands' prefixes: as the BBS's user, as the mailer's.
+  std::string AsBbs(const std::string& command) const;
+  std::string AsMailer() const;
+
   std::unique_ptr<System> a_;
   std::unique_ptr<System> b_;
   bool namespaces_ = false;
+  bool asUsers_ = false;
   std::string veth_;
 };
+
+// The users of a rig made `asUsers`: ids no account has here.
+inline constexpr int kFtnId = 64990;
+inline constexpr int kBbsId = 64991;
 
 // Runs `command` through /bin/sh; standard output and error together.
 std::string Shell(const std::string& command, int* status = nullptr);
