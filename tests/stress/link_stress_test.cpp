@@ -264,13 +264,18 @@ void KillEveryExport(const LinkDir& ready, int uid) {
   EXPECT_GT(kills, 5);
 }
 
-TEST_F(LinkStress, AnExportKilledAnywhereSendsEachEntryUnderOneMsgid) {
-  LinkDir ready;
+// A door directory with one entry exported and three waiting.
+void ReadyToExport(const LinkDir& ready) {
   ready.Post("already sent");
   ASSERT_EQ(Natterlink(ready, "export"), 0);
   std::filesystem::remove_all(ready / "pkt");
   std::filesystem::create_directory(ready / "pkt");
   for (const char* text : {"one", "two", "three"}) ready.Post(text);
+}
+
+TEST_F(LinkStress, AnExportKilledAnywhereSendsEachEntryUnderOneMsgid) {
+  LinkDir ready;
+  ReadyToExport(ready);
   KillEveryExport(ready, -1);
 }
 
@@ -278,11 +283,7 @@ TEST_F(LinkStress, AnExportKilledInADirectoryThatTakesNoNewFileSendsEachEntryOnc
   if (geteuid() != 0) GTEST_SKIP() << "runs natterlink as another user: needs root";
   if (!Have("setpriv")) GTEST_SKIP() << "setpriv is not installed";
   LinkDir ready;
-  ready.Post("already sent");
-  ASSERT_EQ(Natterlink(ready, "export"), 0);
-  std::filesystem::remove_all(ready / "pkt");
-  std::filesystem::create_directory(ready / "pkt");
-  for (const char* text : {"one", "two", "three"}) ready.Post(text);
+  ReadyToExport(ready);
   // The door directory is root's and closed; its files are the link's user's,
   // so they are rewritten in place. PACKETS stays open to that user.
   KillEveryExport(ready, 65534);
