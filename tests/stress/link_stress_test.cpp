@@ -182,6 +182,21 @@ TEST_F(LinkStress, AFifoInThePlaceOfTheBaseHoldsNothingUp) {
   EXPECT_EQ(Sent(dir).count("while the base is a FIFO"), 1u);
 }
 
+TEST_F(LinkStress, AnEntryOnTheWallWhoseJournalLineWasLostIsSentOnce) {
+  LinkDir dir;
+  dir.Post("journaled");
+  ASSERT_EQ(Natterlink(dir, "export"), 0);
+  // As after a power cut that kept the wall's write and lost the line's.
+  dir.Post("on the wall alone", /*journaled=*/false);
+  std::string output;
+  ASSERT_EQ(Natterlink(dir, "export", "", 0, -1, &output), 0);
+  EXPECT_EQ(output,
+            "natterlink: exported 1 entry (1 found on the wall that the journal lacked)\n");
+  ASSERT_EQ(Natterlink(dir, "export", "", 0, -1, &output), 0);
+  EXPECT_EQ(output, "natterlink: exported 0 entries\n");
+  EXPECT_EQ(Sent(dir).at("on the wall alone").size(), 1u);
+}
+
 TEST_F(LinkStress, AnImportKilledAnywhereShowsEachEntryOnce) {
   LinkDir ready;
   JamBuilder jam;
@@ -315,10 +330,15 @@ TEST(LinkLoad, AHundredThousandMessagesKeepTheStateBoundedAndFlat) {
       m.text = "message " + std::to_string(number) + "\r";
       jam.Add(m);
     }
+    // The tosser appends the batch to the base's three files.
+    const std::size_t had[] = {jam.headers.size(), jam.index.size(), jam.texts.size()};
     jam.Extend();
-    Write(dir / "msg/natterboard.jhr", jam.headers);
-    Write(dir / "msg/natterboard.jdx", jam.index);
-    Write(dir / "msg/natterboard.jdt", jam.texts);
+    const std::string* bytes[] = {&jam.headers, &jam.index, &jam.texts};
+    const char* names[] = {"msg/natterboard.jhr", "msg/natterboard.jdx", "msg/natterboard.jdt"};
+    for (int file = 0; file < 3; ++file) {
+      std::ofstream(dir / names[file], std::ios::binary | std::ios::app)
+          << (batch == 0 ? *bytes[file] : bytes[file]->substr(had[file]));
+    }
     std::string output;
     ASSERT_EQ(Natterlink(dir, "import", "", 0, -1, &output), 0) << output;
     ASSERT_EQ(output, "natterlink: imported 8 entries\n");
