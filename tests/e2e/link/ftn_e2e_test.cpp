@@ -231,6 +231,26 @@ TEST_F(FtnLink, TwoWallsExportingIntoOnePacketDirectoryAtOnceLoseNoPacket) {
                                            "`%Ann Lee@NightOwl `%says | `0from the first wall"}));
 }
 
+TEST_F(FtnLink, ABasePrunedUnderTheLinkShowsNoEntryTwiceAndNoneOutOfOrder) {
+  for (const char* line : {"one", "two", "three", "four"}) rig_->Post(A(), "Ann Lee", '1', line);
+  rig_->Carry(A(), B());
+  // B's tosser keeps two messages of the echo: its maintenance deletes the
+  // others. (Its PACK fails on the bases it writes itself in this build, so
+  // a packed, renumbered base is made by the unit tests' builder.)
+  Shell("echo 'KEEPNUM 2' >> " + e2e::ShellQuote(B().Spool("crashmail.prefs")));
+  const std::string maint =
+      Shell("crashmaint SETTINGS " + e2e::ShellQuote(B().Spool("crashmail.prefs")) + " MAINT");
+  ASSERT_NE(maint.find("2 messages deleted"), std::string::npos) << maint;
+  EXPECT_EQ(Trimmed(rig_->Link(B(), "import")), "natterlink: imported 0 entries");
+  rig_->Post(A(), "Ann Lee", '1', "five");
+  rig_->Carry(A(), B());
+  std::vector<std::string> expected;
+  for (const char* line : {"one", "two", "three", "four", "five"}) {
+    expected.push_back("`%Ann Lee@NightOwl `%says | `0" + std::string(line));
+  }
+  EXPECT_EQ(Entries(B().Wall()), expected);
+}
+
 TEST(FtnLinkAsTheGuideSetsItUp, EntriesTravelBothWaysWithTheMailerAsAnotherUser) {
   std::string whyNot;
   const std::unique_ptr<Rig> rig = Rig::Make(whyNot, /*asUsers=*/true);
