@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The visit, on the node the rest of the command line names.
-  const auto binding = platform::MakeHost({.textArea = 24});
+  // The sysop's terminal gets its own screen back when the visit ends.
+  const auto binding = platform::MakeHost({.textArea = 24, .ownScreen = true});
   Door door(binding->host());
   door.options = std::move(options);
   RunDoor(door, door.options.commandLine);

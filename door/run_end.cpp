@@ -9,8 +9,13 @@ void ShowPlainLine(Door& door, std::string_view line) {
   door.host.console.PrintLine(line);
   // A local screen that reaches nobody (not shown yet, or shown on no
   // terminal, as a socket door's under a BBS without a console) leaves the
-  // line to standard error.
-  if (!door.host.console.Shown()) door.host.process.ReportLine(line);
+  // line to standard error; a shown one goes at the end, and the line is
+  // written once the terminal is back.
+  if (door.host.console.Shown()) {
+    door.host.process.ReportAfterScreen(line);
+  } else {
+    door.host.process.ReportLine(line);
+  }
 }
 
 Text FileLocation(Door& door, std::string_view name) {

@@ -33,7 +33,8 @@ inline void PaintLocalScreen(Door& door, bool callerHasAll) {
 }
 
 // One plain line on the local screen, and on standard error when that screen
-// is not shown, as it stands (the caller masks what needs it).
+// is not shown, or once it has gone at the end; as it stands (the caller
+// masks what needs it).
 void ShowPlainLine(Door& door, std::string_view line);
 
 // Ends the program with one plain line on the local screen (and on standard

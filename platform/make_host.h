@@ -14,6 +14,12 @@ struct HostOptions {
   // The rows that the console scrolls and clears: 24 for the door, whose row
   // 25 is the status line; 25 for the setup utility.
   int textArea = 25;
+  // The sysop's terminal shows the program on a screen of its own (a
+  // terminal's alternate screen, as full-screen programs use), and gets its
+  // own screen back, as it was, at the end: the door, whose visit leaves
+  // nothing behind. Otherwise the last picture stays (the setup utility,
+  // whose last screen may be one to read). Windows' console ignores it.
+  bool ownScreen = false;
 };
 
 // The host's parts, owned; destroying it puts the sysop's terminal and the

@@ -218,6 +218,10 @@ void StopOnFileError(Setup& setup, platform::FileError error) {
   if (console.Column() != 1) console.Print("\r");
   console.PrintLine(message);
   console.Present();
-  if (!console.Displayed()) setup.host.process.ReportLine(message);
+  if (console.Displayed()) {
+    setup.host.process.ReportAfterScreen(message);
+  } else {
+    setup.host.process.ReportLine(message);
+  }
   setup.host.process.Exit(kFileErrorStatus);
 }

@@ -86,9 +86,11 @@ struct PosixHost::Parts {
   Host host{console, keyboard, clock, waiter, files, lines, process};
 };
 
-PosixHost::PosixHost(int textArea) : parts_(std::make_unique<Parts>(LookAtStandardStreams())) {
+PosixHost::PosixHost(int textArea, bool ownScreen)
+    : parts_(std::make_unique<Parts>(LookAtStandardStreams())) {
   KeepFreedMemory();
   parts_->console.SetTextArea(textArea);
+  if (ownScreen) parts_->display.UseOwnScreen();
   FillClosedStandardStreams(parts_->streams);
   InstallSignalHandlers();
   SetEmergencyRestore(RestoreEverythingNow);
@@ -109,7 +111,7 @@ Host& PosixHost::host() { return parts_->host; }
 namespace platform {
 
 std::unique_ptr<HostBinding> MakeHost(const HostOptions& options) {
-  return std::make_unique<posix::PosixHost>(options.textArea);
+  return std::make_unique<posix::PosixHost>(options.textArea, options.ownScreen);
 }
 
 }  // namespace platform

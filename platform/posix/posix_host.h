@@ -13,8 +13,9 @@ namespace platform::posix {
 class PosixHost final : public HostBinding {
  public:
   // `textArea` is the number of rows that the console scrolls and clears (24
-  // for the door, whose row 25 is the status line; 25 for the setup utility).
-  explicit PosixHost(int textArea);
+  // for the door, whose row 25 is the status line; 25 for the setup utility);
+  // `ownScreen` puts the picture on a screen of the terminal's own.
+  explicit PosixHost(int textArea, bool ownScreen = false);
   ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;

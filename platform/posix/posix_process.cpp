@@ -24,10 +24,18 @@ void PosixProcess::End(int status) {
   std::exit(status);
 }
 
+void PosixProcess::ReportAfterScreen(std::string_view line) {
+  constexpr std::size_t kMostLines = 8;
+  if (afterScreen_.size() == kMostLines) afterScreen_.erase(afterScreen_.begin());
+  afterScreen_.emplace_back(line);
+}
+
 void PosixProcess::RestoreTerminal() {
   console_.Present();
   display_.Finish();
   keyboard_.Stop();
+  for (const std::string& line : afterScreen_) ReportLine(line);
+  afterScreen_.clear();
 }
 
 }  // namespace platform::posix

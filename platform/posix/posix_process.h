@@ -3,6 +3,10 @@
 // caller's connection restored, then exit.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/console.h"
 #include "platform/posix/poll_registry.h"
 #include "platform/posix/posix_terminal.h"
@@ -18,7 +22,11 @@ class PosixProcess : public Process {
 
   // The line and a line end on standard error, written at once.
   void ReportLine(std::string_view line) override;
-  // The terminal half of Exit, also done when the program ends by returning.
+  // The line on standard error once the terminal's own screen is back (the
+  // last few lines, should many come).
+  void ReportAfterScreen(std::string_view line) override;
+  // The terminal half of Exit, also done when the program ends by returning;
+  // then the lines kept for after the screen.
   void RestoreTerminal();
 
  private:
@@ -30,6 +38,7 @@ class PosixProcess : public Process {
   Console& console_;
   PosixDisplay& display_;
   PosixKeyboard& keyboard_;
+  std::vector<std::string> afterScreen_;
 };
 
 }  // namespace platform::posix

@@ -12,11 +12,20 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/console.h"
 
 namespace platform::posix {
+
+// For a program on a screen of its own: sent before the first picture, the
+// terminal's alternate screen; sent at the end, plain colours, that screen
+// cleared and the terminal's own screen back with its cursor where it was
+// (a terminal without an alternate screen is left cleared, its cursor at the
+// top).
+inline constexpr std::string_view kOwnScreen = "\x1b[?1049h";
+inline constexpr std::string_view kOwnScreenFarewell = "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l";
 
 class ScreenPainter {
  public:

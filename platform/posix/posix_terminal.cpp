@@ -60,7 +60,7 @@ void Arm(SavedModes& slot, int fd) {
   slot.armed = 1;
 }
 
-void KeepFarewell(const std::string& bytes) {
+void KeepFarewell(std::string_view bytes) {
   const int next = 1 - rescue.current;
   const std::size_t length = std::min(bytes.size(), kFarewellSize);
   std::copy_n(bytes.begin(), length, rescue.farewell[static_cast<std::size_t>(next)].begin());
@@ -91,6 +91,10 @@ void PosixDisplay::Start() {
   painter_.Invalidate();
   Resized();
   active_ = true;
+  if (ownScreen_) {
+    Send(kOwnScreen);
+    KeepFarewell(kOwnScreenFarewell);
+  }
 }
 
 void PosixDisplay::Render(const Screen& screen) {
@@ -98,13 +102,18 @@ void PosixDisplay::Render(const Screen& screen) {
   if (TakeResizeSignal() && Resized()) painter_.Invalidate();
   Send(painter_.Paint(screen));
   // The farewell the signal handler would write, kept up to date only when it
-  // changes: most pictures leave the cursor where it was.
-  if (painter_.TakeFarewellChange()) KeepFarewell(painter_.Farewell());
+  // changes: most pictures leave the cursor where it was, and on a screen of
+  // its own it never changes.
+  if (!ownScreen_ && painter_.TakeFarewellChange()) KeepFarewell(painter_.Farewell());
 }
 
 void PosixDisplay::Finish() {
   if (!active_) return;
-  Send(painter_.Farewell());
+  if (ownScreen_) {
+    Send(kOwnScreenFarewell);
+  } else {
+    Send(painter_.Farewell());
+  }
   active_ = false;
   rescue.display.armed = 0;
 }
@@ -120,7 +129,7 @@ bool PosixDisplay::Resized() {
 }
 
 // A terminal that fails a write has gone away: nothing more is shown.
-void PosixDisplay::Send(const std::string& bytes) {
+void PosixDisplay::Send(std::string_view bytes) {
   if (bytes.empty() || WriteAll(fd_, bytes)) return;
   active_ = false;
   rescue.display.armed = 0;

@@ -25,6 +25,8 @@ class PosixDisplay : public Display {
   PosixDisplay(const PosixDisplay&) = delete;
   PosixDisplay& operator=(const PosixDisplay&) = delete;
 
+  // The grid goes on a screen of the terminal's own, given back at Finish.
+  void UseOwnScreen() { ownScreen_ = true; }
   // Begins showing the grid when `fd` is a terminal; otherwise nothing is
   // ever shown.
   void Start() override;
@@ -32,17 +34,19 @@ class PosixDisplay : public Display {
   // the terminal was resized.
   void Render(const Screen& screen) override;
   // Leaves the last picture on the terminal with plain colours and the cursor
-  // at the grid's cursor. Rendering stops.
+  // at the grid's cursor; on a screen of its own, gives the terminal's own
+  // screen back instead. Rendering stops.
   void Finish();
   // Started on a terminal that has not gone away.
   bool Shown() const override { return active_; }
 
  private:
   bool Resized();
-  void Send(const std::string& bytes);
+  void Send(std::string_view bytes);
 
   int fd_;
   bool active_ = false;
+  bool ownScreen_ = false;
   ScreenPainter painter_;
   int rows_ = 0;
   int columns_ = 0;

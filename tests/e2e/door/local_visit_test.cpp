@@ -217,9 +217,53 @@ TEST_F(E2eLocalVisit, QuitAndAShortLineWriteNothing) {
   Choose('4');
   screen_->Type("ab");
   screen_->Press("Enter");
-  ASSERT_TRUE(screen_->WaitForText(std::string(kTellMeMore), kStep, &shown)) << shown.Dump();
+  // The door's last words to the caller go with its screen at the end; the
+  // visit log tells what ended it.
   ExpectEnd();
   EXPECT_EQ(node_.Read("CONVERS.TXT"), OneEntryWall());
+  EXPECT_NE(node_.Read("NATTER.LOG").find("\"Demo Sysop\" short line\n"), std::string::npos)
+      << node_.Read("NATTER.LOG");
+}
+
+// The door draws on a screen of the terminal's own: at the end of a visit
+// the sysop's terminal is as it was before, nothing of the wall left on it,
+// in the terminal's own colours and modes. A stop message the screen showed
+// is written below what was there, to be read after the end.
+TEST_F(E2eLocalVisit, TheEndOfAVisitGivesTheTerminalBackAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<void(const NodeDir&)> prepare;
+    const char* key;      // typed at the prompt, if it is reached
+    const char* message;  // left below the shell's line, if any
+  };
+  const Case cases[] = {
+      {"Q at the prompt", [](const NodeDir&) {}, "q", nullptr},
+      {"a door directory that is not there",
+       [](const NodeDir& n) { n.Write("SETUP.CFG", Record("/nonexistent/natter/")); }, nullptr,
+       "Path not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NodeDir node;
+    node.CopyDemo();
+    c.prepare(node);
+    TmuxScreen screen(node.path(), {"/bin/sh", "-c",
+                                    "echo The shell before the visit; exec " +
+                                        ShellQuote(NatterProgram()) + " N0"});
+    ScreenGrid shown(25, 80);
+    if (c.key) {
+      ASSERT_TRUE(screen.WaitForText(PromptRow("60:30"), kStep, &shown)) << shown.Dump();
+      screen.Type(c.key);
+    }
+    EXPECT_TRUE(screen.WaitForExit(kStep).ended);
+    ASSERT_TRUE(screen.WaitForFormat("#{alternate_on}", "0", kStep));
+    const ScreenGrid after = screen.Capture();
+    EXPECT_EQ(after.Row(1), "The shell before the visit") << after.Dump();
+    EXPECT_EQ(after.Row(2), c.message ? c.message : "") << after.Dump();
+    EXPECT_EQ(after.FindRow("Natterboard"), 0) << after.Dump();
+    EXPECT_EQ(after.FindRow("Fernhollow"), 0) << after.Dump();
+    EXPECT_EQ(after.At(1, 1).fg, colour::kDefault);
+  }
 }
 
 TEST_F(E2eLocalVisit, TheNinthEntryPushesTheFirstOut) {
