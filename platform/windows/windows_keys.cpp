@@ -65,8 +65,11 @@ std::string CharacterKey(char16_t character) {
 
 std::string DosKey(const ConsoleKey& key) {
   if (const int scanCode = ScanCode(key.virtualKey); scanCode != 0) return Extended(scanCode);
-  if (key.character == 0) return {};
-  std::string dosKey = CharacterKey(key.character);
+  // Esc is 27 even in a record without its character, as Wine's console on a
+  // terminal reports a lone Esc once its wait for a sequence is over.
+  const char16_t character = key.virtualKey == VK_ESCAPE ? u'\x1b' : key.character;
+  if (character == 0) return {};
+  std::string dosKey = CharacterKey(character);
   // Alt-x comes as Esc x, as from a terminal; Ctrl with Alt is AltGr, which
   // only chooses the character.
   if (!dosKey.empty() && key.alt && !key.ctrl) dosKey.insert(dosKey.begin(), '\x1b');

@@ -34,6 +34,8 @@ TEST(WindowsKeysTest, RecordsBecomeDosKeys) {
       {"Backspace", {kBack, u'\b'}, "\b"},
       {"a terminal's Backspace", {kBack, 0x7F}, "\b"},
       {"Esc", {kEscape, 0x1B}, "\x1b"},
+      // Wine's console on a terminal reports a lone Esc with no character.
+      {"Esc without its character", {kEscape, 0}, "\x1b"},
       {"Ctrl-T", {kKeyT, 0x14, true}, "\x14"},
       {"Alt-a",
        {kKeyA, u'a', false, true},

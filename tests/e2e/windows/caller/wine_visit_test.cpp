@@ -212,9 +212,9 @@ TEST(WineSocketDoor, TheSetupUtilityDrawsItsMenuAndEndsOnEsc) {
   setup.TypeAtConsole("\x1b[B");
   ASSERT_TRUE(setup.WaitForConsoleText("$ (B) Create LINKTO.BBS to recognize BBS", kWineStep))
       << setup.ConsoleScreen().Dump();
-  // Wine's console on a terminal holds a lone ESC as the start of a key
-  // sequence until the next byte comes; a second ESC makes the first a key.
-  setup.TypeAtConsole("\x1b\x1b");
+  // One Esc: Wine's console on a terminal gives a lone ESC, after its short
+  // wait for the rest of a sequence, as a key without its character.
+  setup.TypeAtConsole("\x1b");
   ExpectDoorEnded(setup);
   EXPECT_TRUE(dir.Snapshot().empty()) << "no file written";
 }
