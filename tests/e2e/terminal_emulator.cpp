@@ -21,9 +21,9 @@ int ColourOf(const VTermColor& colour, bool foreground) {
 
 }  // namespace
 
-TerminalEmulator::TerminalEmulator(int rows, int columns)
+TerminalEmulator::TerminalEmulator(int rows, int columns, bool utf8)
     : rows_(rows), columns_(columns), vterm_(vterm_new(rows, columns)) {
-  vterm_set_utf8(vterm_, 1);
+  vterm_set_utf8(vterm_, utf8 ? 1 : 0);
   vterm_screen_reset(vterm_obtain_screen(vterm_), 1);
   vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), 1);
   vterm_output_set_callback(vterm_, &TerminalEmulator::Answer, this);

@@ -16,7 +16,10 @@ namespace e2e {
 
 class TerminalEmulator {
  public:
-  TerminalEmulator(int rows, int columns);
+  // `utf8` false is libvterm's 8-bit mode: a column for every byte of 20h and
+  // up (it draws A0h-FFh without their high bit, and takes 80h-9Fh as
+  // controls), as a CP437 terminal moves its cursor.
+  TerminalEmulator(int rows, int columns, bool utf8 = true);
   ~TerminalEmulator();
   TerminalEmulator(const TerminalEmulator&) = delete;
   TerminalEmulator& operator=(const TerminalEmulator&) = delete;

@@ -117,6 +117,9 @@ int BbsProcess::WaitForExit() {
 
 TelnetCaller::TelnetCaller(int port, Terminal terminal) : terminal_(terminal) {
   if (terminal_ != Terminal::kScript) emulator_ = std::make_unique<e2e::TerminalEmulator>(25, 80);
+  if (terminal_ == Terminal::kCp437) {
+    eightBit_ = std::make_unique<e2e::TerminalEmulator>(25, 80, false);
+  }
   fd_ = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -152,11 +155,15 @@ bool TelnetCaller::Receive(int timeoutMs) {
   const std::size_t dataBefore = data_.size();
   for (ssize_t i = 0; i < n; ++i) Decode(buffer[i]);
   // The terminal draws the data and answers what asks it for an answer.
-  if (emulator_) {
-    const std::string_view data = std::string_view(data_).substr(dataBefore);
-    emulator_->Write(terminal_ == Terminal::kUtf8 ? std::string(data)
-                                                  : e2e::Cp437ToUtf8(data, e2e::Controls::Kept));
+  const std::string_view data = std::string_view(data_).substr(dataBefore);
+  if (terminal_ == Terminal::kUtf8) {
+    emulator_->Write(data);
     Type(emulator_->TakeAnswers());
+  } else if (terminal_ == Terminal::kCp437) {
+    emulator_->Write(e2e::Cp437ToUtf8(data, e2e::Controls::Kept));
+    emulator_->TakeAnswers();
+    eightBit_->Write(data);
+    Type(eightBit_->TakeAnswers());
   }
   return true;
 }

@@ -52,6 +52,8 @@ class BbsProcess {
 // What is behind the caller's telnet client: a script, which never answers
 // the BBS's cursor position request, or a terminal (libvterm, 80x25) that
 // speaks UTF-8, or CP437 as a BBS terminal does (a glyph for every byte).
+// The CP437 terminal's answers come from libvterm in its 8-bit mode, fed the
+// bytes as they come; its screen is one fed them as CP437 glyphs.
 enum class Terminal { kScript, kUtf8, kCp437 };
 
 // One caller: a telnet client that agrees to the BBS's three options,
@@ -85,6 +87,7 @@ class TelnetCaller {
   void Decode(unsigned char byte);
   Terminal terminal_;
   std::unique_ptr<e2e::TerminalEmulator> emulator_;
+  std::unique_ptr<e2e::TerminalEmulator> eightBit_;  // the CP437 terminal's answers
   int fd_ = -1;
   bool closed_ = false;
   std::string data_;      // everything but telnet commands
