@@ -7,6 +7,8 @@
 
 namespace {
 
+// How many bytes of damaged lines a lenient reading keeps.
+constexpr std::size_t kUnreadKept = 2048;
 // How many digests one KNOWN line holds.
 constexpr std::size_t kDigestsPerLine = 10;
 // Serials run this far behind the clock.
@@ -102,7 +104,9 @@ bool ParseLine(std::string_view line, LinkState& state) {
   }
   if (key == "ENTRY") {
     const auto entries = ParseJournal(Text(value) + "\r\n");
-    if (entries.size() != 1) return false;
+    if (entries.size() != 1 || state.pending.size() == kWallEntries) return false;
+    // A wall entry's records: what is longer is no entry of ours.
+    if (entries[0].name.size() > kRecordSize || entries[0].text.size() > kRecordSize) return false;
     state.pending.push_back({entries[0].name, entries[0].text});
     return true;
   }
@@ -146,6 +150,7 @@ LinkStateReading ReadLinkState(platform::LinkHost& host, const std::string& path
   if (read.error == platform::FileError::kFileNotFound) return {LinkState{}, {}};
   if (!read.ok()) return {std::nullopt, path + ": " + Text(platform::Describe(read.error))};
   LinkState state;
+  std::size_t unreadBytes = 0;
   for (std::size_t n = 0; n < read.value.size(); ++n) {
     const std::string& line = read.value[n];
     if (line == "END") break;  // what a write in place left after it
@@ -153,7 +158,9 @@ LinkStateReading ReadLinkState(platform::LinkHost& host, const std::string& path
     if (ParseLine(line, tried)) {
       state = std::move(tried);
     } else if (lenient) {
-      state.unread.push_back(line);
+      // Kept for the sysop to see, as much as leaves the file within its bound.
+      if (unreadBytes + line.size() <= kUnreadKept) state.unread.push_back(line);
+      unreadBytes += line.size();
     } else {
       return {std::nullopt, path + " line " + std::to_string(n + 1) +
                                 " is damaged (remove the file to start the link afresh)"};

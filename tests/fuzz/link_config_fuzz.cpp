@@ -3,6 +3,7 @@
 // its limits and reads back the same when written out again, or one error
 // line that names the file.
 #include <cstdint>
+#include <cstdio>
 
 #include "link/link_config.h"
 #include "tests/fakes/fake_host.h"
@@ -23,13 +24,15 @@ Text Written(const LinkConfig& c) {
               "\nAREA " + c.area + "\nORIGIN " + c.origin + "\nTAG " + c.tag + "\nPACKETS " +
               c.packets + "\nJAM " + c.jam + "\n";
   if (!c.password.empty()) text += "PASSWORD " + c.password + "\n";
-  return text;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%o", c.fileMode);
+  return text + "FILEMODE " + mode + "\n";
 }
 
 bool Same(const LinkConfig& a, const LinkConfig& b) {
   return a.address == b.address && a.uplink == b.uplink && a.password == b.password &&
          a.area == b.area && a.origin == b.origin && a.tag == b.tag && a.packets == b.packets &&
-         a.jam == b.jam;
+         a.jam == b.jam && a.fileMode == b.fileMode;
 }
 
 }  // namespace
