@@ -161,7 +161,12 @@ std::unique_ptr<Rig> Rig::Make(std::string& whyNot, bool asUsers) {
   rig->Configure(b, a);
   a.door.Write("NATLINK.CFG", LinkConfig(a, b, "NightOwl"));
   b.door.Write("NATLINK.CFG", LinkConfig(b, a, "Owls"));
+  rig->program_ = NATTERLINK_PROGRAM;
   if (asUsers) {
+    // The BBS's user runs a copy where it may: the build tree's folders may
+    // be closed to it.
+    rig->program_ = a.root + "/natterlink";
+    Shell("cp " + e2e::ShellQuote(NATTERLINK_PROGRAM) + " " + e2e::ShellQuote(rig->program_));
     // As the guide has the sysop do it.
     const std::string ftn = std::to_string(kFtnId);
     const std::string bbs = std::to_string(kBbsId);
@@ -273,7 +278,7 @@ std::string Rig::AsMailer() const {
 }
 
 std::string Rig::Link(System& s, const std::string& command, int* status) {
-  return Shell(AsBbs(std::string(NATTERLINK_PROGRAM) + " --dir " + e2e::ShellQuote(s.door.path()) +
+  return Shell(AsBbs(e2e::ShellQuote(program_) + " --dir " + e2e::ShellQuote(s.door.path()) +
                      " " + command),
                status);
 }

@@ -77,6 +77,7 @@ class Rig {
   std::unique_ptr<System> b_;
   bool namespaces_ = false;
   bool asUsers_ = false;
+  std::string program_;  // natterlink
   std::string veth_;
 };
 
