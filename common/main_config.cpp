@@ -65,7 +65,5 @@ platform::FileResult<std::string> ReadWholeFile(platform::FileSystem& files,
                                                 const std::string& path) {
   auto opened = files.OpenRecordFile(path);
   if (!opened.ok()) return {{}, opened.error};
-  const platform::FileResult<std::uint64_t> size = opened.value->Size();
-  if (!size.ok()) return {{}, size.error};
-  return opened.value->Read(0, static_cast<std::size_t>(size.value));
+  return platform::ReadAll(*opened.value);
 }

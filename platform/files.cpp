@@ -22,6 +22,12 @@ std::string_view Describe(FileError error) {
   return "File error";
 }
 
+FileResult<std::string> ReadAll(RecordFile& file) {
+  const FileResult<std::uint64_t> size = file.Size();
+  if (!size.ok()) return {{}, size.error};
+  return file.Read(0, static_cast<std::size_t>(size.value));
+}
+
 std::vector<std::string> SplitTextLines(std::string_view text) {
   text = text.substr(0, text.find('\x1a'));
   std::vector<std::string> lines;

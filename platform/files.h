@@ -105,6 +105,9 @@ class RecordFile {
   virtual bool OnNetworkShare() const { return false; }
 };
 
+// Every byte of an open record file.
+FileResult<std::string> ReadAll(RecordFile& file);
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

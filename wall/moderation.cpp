@@ -5,6 +5,7 @@
 
 #include "common/link_journal.h"
 #include "common/main_config.h"
+#include "common/share_setting.h"
 #include "common/wall_file.h"
 
 namespace {
@@ -13,6 +14,14 @@ using platform::FileError;
 
 constexpr std::size_t kEntryBytes = 2 * kRecordSize;
 constexpr std::size_t kWallBytes = kWallRecords * kRecordSize;
+
+// A file of the door directory read whole, opened as the directory's share
+// setting says (a machine's cached copy is not trusted on a network share).
+platform::FileResult<Text> ReadDoorFile(platform::FileSystem& files, const std::string& path) {
+  auto opened = OpenDoorFile(files, path);
+  if (!opened.ok()) return {{}, opened.error};
+  return platform::ReadAll(*opened.value);
+}
 
 // The journal and an export that an earlier run did not finish, read under
 // the wall's lock, which the door and the link hold while they change them.
@@ -30,7 +39,7 @@ std::optional<LinkFiles> ReadLinkFiles(platform::FileSystem& files, const Text& 
                                        FileError& error, std::string& failedFile) {
   LinkFiles link;
   link.journalPath = directory + Text(kJournalName);
-  auto journal = ReadWholeFile(files, link.journalPath);
+  auto journal = ReadDoorFile(files, link.journalPath);
   if (!journal.ok()) {
     error = journal.error;
     failedFile = link.journalPath;
@@ -39,7 +48,7 @@ std::optional<LinkFiles> ReadLinkFiles(platform::FileSystem& files, const Text& 
   link.journal = std::move(journal.value);
   link.lines = ParseJournalLines(link.journal);
   const std::string pendingPath = directory + Text(kPendingName);
-  const auto pending = ReadWholeFile(files, pendingPath);
+  const auto pending = ReadDoorFile(files, pendingPath);
   if (!pending.ok()) {
     error = pending.error;
     failedFile = pendingPath;
@@ -57,8 +66,7 @@ std::optional<LinkFiles> ReadLinkFiles(platform::FileSystem& files, const Text& 
 
 // The two records the door writes for a journal entry.
 bool IsEntry(const JournalEntry& entry, std::string_view heading, std::string_view line) {
-  return AsRecord("`%" + entry.name + " " + Text(VerbOfAction(Text(1, entry.action)))) ==
-             heading &&
+  return AsRecord("`%" + entry.name + " " + Text(VerbOfAction(Text(1, entry.action)))) == heading &&
          AsRecord("`0" + entry.text.substr(0, kRecordSize - 2)) == line;
 }
 
@@ -126,14 +134,15 @@ Removal RemoveEntry(platform::FileSystem& files, const Text& directory, int posi
         }
       } else {
         removal.fate = PendingHolds(*link, removal.heading, removal.line) ? LinkFate::kMaybeSent
-                                                                         : LinkFate::kNotInJournal;
+                                                                          : LinkFate::kNotInJournal;
       }
     }
     wall.replace(0, kWallBytes, WithoutEntry(wall, position));
     return {true};
   };
   removal.error = RewriteWall(files, wallPath, rewrite);
-  if (removal.error != FileError::kNone && removal.failedFile.empty()) removal.failedFile = wallPath;
+  if (removal.error != FileError::kNone && removal.failedFile.empty())
+    removal.failedFile = wallPath;
   return removal;
 }
 

@@ -40,10 +40,10 @@ Removal RemoveEntry(platform::FileSystem& files, const Text& directory, int posi
 struct Clearing {
   platform::FileError error = platform::FileError::kNone;
   std::string failedFile;
-  int entries = 0;        // the entries the wall held
-  bool linked = false;    // the wall link is configured here
-  int heldBack = 0;       // journal entries that left it unsent
-  int maybeSent = 0;      // entries an interrupted export took
+  int entries = 0;      // the entries the wall held
+  bool linked = false;  // the wall link is configured here
+  int heldBack = 0;     // journal entries that left it unsent
+  int maybeSent = 0;    // entries an interrupted export took
 };
 
 // Empties the wall (sixteen records of 80 blanks) and takes every entry line

@@ -93,8 +93,8 @@ std::string WallJson(const std::vector<WallItem>& items) {
     if (item != items.rbegin()) json += ",";
     json += "\n  {\"position\": " + std::to_string(item->position) +
             ", \"name\": " + JsonString(item->name) + ", \"verb\": " + JsonString(item->verb) +
-            ", \"text\": " + JsonString(item->text) + ", \"action\": " +
-            (item->action ? std::string(1, item->action) : std::string("null")) +
+            ", \"text\": " + JsonString(item->text) +
+            ", \"action\": " + (item->action ? std::string(1, item->action) : std::string("null")) +
             ", \"heading\": " + JsonString(GlyphText(item->heading)) +
             ", \"line\": " + JsonString(GlyphText(item->line)) + "}";
   }

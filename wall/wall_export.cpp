@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/main_config.h"
+#include "common/share_setting.h"
 #include "common/wall_file.h"
 #include "wall/wall_entries.h"
 #include "wall/wall_feed.h"
@@ -32,7 +33,7 @@ platform::FileResult<Text> ReadWall(WallRun& run) {
     return {Text(kWallBytes, '\0')};
   }
   auto opened =
-      files.OpenRecordFile(run.WallPath(), platform::LockMode::kShared, kWallLockWaitSeconds);
+      OpenDoorFile(files, run.WallPath(), platform::LockMode::kShared, kWallLockWaitSeconds);
   if (!opened.ok()) return {{}, opened.error};
   return opened.value->Read(0, kWallBytes);
 }
@@ -64,8 +65,8 @@ struct SeenWall {
 std::optional<SeenWall> SeeEntries(WallRun& run, const std::vector<WallItem>& items,
                                    std::string& failure) {
   const std::string path = run.directory + Text(kWallStateName);
-  auto opened = run.host.files.OpenRecordFile(path, platform::LockMode::kExclusive,
-                                              kWallLockWaitSeconds);
+  auto opened =
+      OpenDoorFile(run.host.files, path, platform::LockMode::kExclusive, kWallLockWaitSeconds);
   if (!opened.ok()) {
     failure = Describe(path, opened.error);
     return std::nullopt;
@@ -133,8 +134,7 @@ int ListWall(WallRun& run, bool json) {
   for (int row = BannerUntouched(drawn) ? 3 : 1; row <= drawn.lastRow; ++row) {
     const int number = numbers[static_cast<std::size_t>(row)];
     const std::string gutter = number > 0 ? std::to_string(number) + " " : "  ";
-    const std::string cells =
-        colour ? RowInColour(drawn.screen, row) : RowText(drawn.screen, row);
+    const std::string cells = colour ? RowInColour(drawn.screen, row) : RowText(drawn.screen, row);
     run.host.output.Line(TrimTrailingBlanks(gutter + cells));
   }
   return kExitDone;

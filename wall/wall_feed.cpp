@@ -52,11 +52,15 @@ std::string NewId(const WallState& state, std::uint64_t digest, std::int64_t now
   }
 }
 
-std::string XmlText(std::string_view text) { return EscapeHtml(text); }
+std::string XmlText(std::string_view text) {
+  return EscapeHtml(text);
+}
 
 }  // namespace
 
-std::uint64_t EntryDigest(const WallItem& item) { return WallFingerprint(item.heading + item.line); }
+std::uint64_t EntryDigest(const WallItem& item) {
+  return WallFingerprint(item.heading + item.line);
+}
 
 WallState ParseWallState(std::string_view bytes) {
   WallState state;
@@ -81,11 +85,10 @@ Text FormatWallState(const WallState& state) {
   Text bytes = AsRecord(Text(kStateHeader) + std::to_string(state.changed));
   for (int i = 0; i + 1 < kWallStateRecords; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    bytes += AsRecord(at < state.entries.size()
-                          ? Hex(state.entries[at].digest) + " " +
-                                std::to_string(state.entries[at].firstSeen) + " " +
-                                state.entries[at].id
-                          : Text());
+    bytes += AsRecord(at < state.entries.size() ? Hex(state.entries[at].digest) + " " +
+                                                      std::to_string(state.entries[at].firstSeen) +
+                                                      " " + state.entries[at].id
+                                                : Text());
   }
   return bytes;
 }
@@ -103,9 +106,8 @@ WallState SeeWall(const WallState& before, const std::vector<WallItem>& items, s
   std::vector<std::vector<std::size_t>> common(p + 1, std::vector<std::size_t>(w + 1, 0));
   for (std::size_t i = p; i-- > 0;) {
     for (std::size_t j = w; j-- > 0;) {
-      common[i][j] = old[i].digest == digests[j]
-                         ? common[i + 1][j + 1] + 1
-                         : std::max(common[i + 1][j], common[i][j + 1]);
+      common[i][j] = old[i].digest == digests[j] ? common[i + 1][j + 1] + 1
+                                                 : std::max(common[i + 1][j], common[i][j + 1]);
     }
   }
   // Matched oldest first, each to the oldest place it can take: new entries
@@ -170,10 +172,18 @@ std::string WallAtom(const std::vector<WallItem>& items, const WallState& state,
   std::string feed =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
-      "  <id>urn:natterwall:feed:" + Hex(WallFingerprint(title)) + "</id>\n"
-      "  <title>" + XmlText(title) + "</title>\n"
-      "  <updated>" + Rfc3339(state.changed) + "</updated>\n"
-      "  <author><name>" + XmlText(title) + "</name></author>\n"
+      "  <id>urn:natterwall:feed:" +
+      Hex(WallFingerprint(title)) +
+      "</id>\n"
+      "  <title>" +
+      XmlText(title) +
+      "</title>\n"
+      "  <updated>" +
+      Rfc3339(state.changed) +
+      "</updated>\n"
+      "  <author><name>" +
+      XmlText(title) +
+      "</name></author>\n"
       "  <generator>natterwall</generator>\n";
   // The state's entries are the non-empty items, oldest first; the feed is
   // newest first.
@@ -185,14 +195,24 @@ std::string WallAtom(const std::vector<WallItem>& items, const WallState& state,
     const WallItem& item = *shown[k];
     const SeenEntry& seen = state.entries[k];
     const std::string heading = item.verb.empty() ? item.name : item.name + " " + item.verb;
-    feed += "  <entry>\n"
-            "    <id>" + XmlText(seen.id) + "</id>\n"
-            "    <title>" + XmlText(heading) + "</title>\n"
-            "    <updated>" + Rfc3339(seen.firstSeen) + "</updated>\n"
-            "    <author><name>" + XmlText(item.name.empty() ? std::string("Someone") : item.name) +
-            "</name></author>\n"
-            "    <content type=\"text\">" + XmlText(item.text) + "</content>\n"
-            "  </entry>\n";
+    feed +=
+        "  <entry>\n"
+        "    <id>" +
+        XmlText(seen.id) +
+        "</id>\n"
+        "    <title>" +
+        XmlText(heading) +
+        "</title>\n"
+        "    <updated>" +
+        Rfc3339(seen.firstSeen) +
+        "</updated>\n"
+        "    <author><name>" +
+        XmlText(item.name.empty() ? std::string("Someone") : item.name) +
+        "</name></author>\n"
+        "    <content type=\"text\">" +
+        XmlText(item.text) +
+        "</content>\n"
+        "  </entry>\n";
   }
   return feed + "</feed>\n";
 }

@@ -30,7 +30,7 @@ struct SeenEntry {
 };
 
 struct WallState {
-  std::int64_t changed = 0;  // when the entries last changed; 0 for none seen yet
+  std::int64_t changed = 0;        // when the entries last changed; 0 for none seen yet
   std::vector<SeenEntry> entries;  // the entries on the wall, oldest first
 };
 

@@ -8,12 +8,23 @@ namespace {
 
 void AppendEscaped(std::string& out, char32_t glyph) {
   switch (glyph) {
-    case U'&': out += "&amp;"; break;
-    case U'<': out += "&lt;"; break;
-    case U'>': out += "&gt;"; break;
-    case U'"': out += "&quot;"; break;
-    case U'\'': out += "&#39;"; break;
-    default: AppendUtf8(out, glyph);
+    case U'&':
+      out += "&amp;";
+      break;
+    case U'<':
+      out += "&lt;";
+      break;
+    case U'>':
+      out += "&gt;";
+      break;
+    case U'"':
+      out += "&quot;";
+      break;
+    case U'\'':
+      out += "&#39;";
+      break;
+    default:
+      AppendUtf8(out, glyph);
   }
 }
 
@@ -44,7 +55,9 @@ void AppendRow(std::string& out, const platform::Screen& screen, int row) {
 
 }  // namespace
 
-std::string_view DefaultPageTemplate() { return kDefaultPageTemplate; }
+std::string_view DefaultPageTemplate() {
+  return kDefaultPageTemplate;
+}
 
 std::string WallHtml(const WallScreen& drawn) {
   std::string html = "<pre class=\"wall\">";
@@ -73,7 +86,8 @@ std::optional<std::string> FillTemplate(std::string_view pageTemplate, std::stri
   const struct {
     std::string_view placeholder;
     std::string_view value;
-  } values[] = {{"{{wall}}", wallHtml}, {"{{title}}", escapedTitle}, {"{{updated}}", escapedUpdated}};
+  } values[] = {
+      {"{{wall}}", wallHtml}, {"{{title}}", escapedTitle}, {"{{updated}}", escapedUpdated}};
   // One pass over the template, so that no value is read as a placeholder.
   std::string page;
   std::size_t from = 0;

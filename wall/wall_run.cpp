@@ -65,9 +65,8 @@ bool IsCommand(std::string_view word) {
 // Options that take a value, whatever the command; --json takes one only
 // for export.
 bool TakesValue(std::string_view option, std::string_view command) {
-  return option == "--dir" || option == "--html" || option == "--atom" ||
-         option == "--template" || option == "--title" ||
-         (option == "--json" && command == "export");
+  return option == "--dir" || option == "--html" || option == "--atom" || option == "--template" ||
+         option == "--title" || (option == "--json" && command == "export");
 }
 
 // The command comes first among the words that are no option's value.
@@ -110,7 +109,8 @@ std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& argum
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (TakesValue(argument, line.command)) {
-      if (i + 1 >= arguments.size() || !SetValue(line, argument, arguments[++i])) return std::nullopt;
+      if (i + 1 >= arguments.size() || !SetValue(line, argument, arguments[++i]))
+        return std::nullopt;
     } else if (argument == "--json" && line.command == "list") {
       line.json = true;
     } else if (argument == "--watch" && line.command == "export") {
@@ -230,7 +230,8 @@ int RemoveWallEntry(WallRun& run, int position) {
     case LinkFate::kNoLink:
       break;
     case LinkFate::kHeldBack:
-      out.Line("natterwall: it was still waiting in NATLINK.JRN and is taken out: it is never sent");
+      out.Line(
+          "natterwall: it was still waiting in NATLINK.JRN and is taken out: it is never sent");
       break;
     case LinkFate::kMaybeSent:
       out.Line(

@@ -21,9 +21,8 @@ class NoDisplay : public platform::Display {
 
 // One text as the door sends it: colour codes replaced, then interpreted.
 void Show(platform::Console& console, DoorState& state, std::string_view text) {
-  InterpretAnsi(console, state, ReplaceColourCodes(text, [](int colour) {
-                  return ColourSequence(colour, 0);
-                }));
+  InterpretAnsi(console, state,
+                ReplaceColourCodes(text, [](int colour) { return ColourSequence(colour, 0); }));
 }
 
 bool CellShows(const platform::Cell& cell) {

@@ -32,8 +32,12 @@ constexpr int kLookMilliseconds = 1000;
 
 }  // namespace
 
-void PosixWallOutput::Line(std::string_view line) { WriteLine(stdout, line); }
-void PosixWallOutput::ErrorLine(std::string_view line) { WriteLine(stderr, line); }
+void PosixWallOutput::Line(std::string_view line) {
+  WriteLine(stdout, line);
+}
+void PosixWallOutput::ErrorLine(std::string_view line) {
+  WriteLine(stderr, line);
+}
 
 bool PosixWallOutput::ColourTerminal() {
   if (!isatty(STDOUT_FILENO)) return false;
@@ -92,8 +96,7 @@ bool PosixFileWatcher::Matters() {
 }
 
 FileWatcher::Event PosixFileWatcher::Wait(double timeoutSeconds) {
-  const int timeout =
-      timeoutSeconds < 0 ? -1 : static_cast<int>(std::ceil(timeoutSeconds * 1000));
+  const int timeout = timeoutSeconds < 0 ? -1 : static_cast<int>(std::ceil(timeoutSeconds * 1000));
   while (true) {
     if (StopSignalled() || HangUpSignalled()) return Event::kStopped;
 #if defined(__linux__)

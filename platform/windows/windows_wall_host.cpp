@@ -20,8 +20,8 @@ void WriteLine(DWORD which, std::string_view line) {
   DWORD mode = 0;
   DWORD written = 0;
   if (GetConsoleMode(handle, &mode)) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                         nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
                         size);
@@ -45,8 +45,12 @@ std::int64_t WindowsCalendar::UnixSeconds() {
   return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-void WindowsWallOutput::Line(std::string_view line) { WriteLine(STD_OUTPUT_HANDLE, line); }
-void WindowsWallOutput::ErrorLine(std::string_view line) { WriteLine(STD_ERROR_HANDLE, line); }
+void WindowsWallOutput::Line(std::string_view line) {
+  WriteLine(STD_OUTPUT_HANDLE, line);
+}
+void WindowsWallOutput::ErrorLine(std::string_view line) {
+  WriteLine(STD_ERROR_HANDLE, line);
+}
 
 bool WindowsWallOutput::ColourTerminal() {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -55,8 +59,8 @@ bool WindowsWallOutput::ColourTerminal() {
     return false;
   }
   return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-         SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT |
-                                    ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+         SetConsoleMode(output,
+                        mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 WindowsFileWatcher::~WindowsFileWatcher() {
@@ -81,9 +85,8 @@ FileError WindowsFileWatcher::Watch(const std::string& path) {
 
 FileWatcher::Event WindowsFileWatcher::Wait(double timeoutSeconds) {
   if (StopSignalled()) return Event::kStopped;
-  const DWORD timeout = timeoutSeconds < 0
-                            ? INFINITE
-                            : static_cast<DWORD>(std::ceil(timeoutSeconds * 1000));
+  const DWORD timeout =
+      timeoutSeconds < 0 ? INFINITE : static_cast<DWORD>(std::ceil(timeoutSeconds * 1000));
   HANDLE handles[2] = {StopEvent(), change_};
   const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, timeout);
   if (StopSignalled() || woken == WAIT_OBJECT_0) return Event::kStopped;

@@ -27,9 +27,9 @@ class FakeWallOutput : public platform::WallOutput {
 class FakeFileWatcher : public platform::FileWatcher {
  public:
   std::vector<std::function<void()>> script;
-  std::string watched;                // the path Watch was given
+  std::string watched;                                       // the path Watch was given
   platform::FileError failure = platform::FileError::kNone;  // what Watch answers
-  std::vector<double> timeouts;       // each Wait's timeout, in order
+  std::vector<double> timeouts;                              // each Wait's timeout, in order
   platform::FileError Watch(const std::string& path) override;
   Event Wait(double timeoutSeconds) override;
 

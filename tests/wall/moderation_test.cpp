@@ -70,7 +70,8 @@ TEST_F(Moderation, AnEntryAnInterruptedExportTookMayHaveBeenSent) {
   Link();
   wall = walltest::Wall({Entry("Ann", '1', "taken"), Entry("Bo", '1', "after")});
   const std::string taken = Line('1', "Ann", "taken");
-  files.files["D/NATLINK.OUT"] = "0000abcd.pkt\n" + std::to_string(taken.size()) + "\n" + taken + "PKT";
+  files.files["D/NATLINK.OUT"] =
+      "0000abcd.pkt\n" + std::to_string(taken.size()) + "\n" + taken + "PKT";
   // The export stopped before it emptied the journal: the link finds its
   // bytes at the journal's start to finish it, so they stay.
   Journal() = taken + Line('1', "Bo", "after");

@@ -49,8 +49,8 @@ TEST(WallItems, BlankRecordsAreAnEmptyEntry) {
 }
 
 TEST(WallJson, EightObjectsNewestFirstEveryStringEscaped) {
-  const std::string json = WallJson(WallItems(
-      Wall({Entry("Q\"uote\\", '4', "a\x1b[2J <b>"), Entry("New", '1', "newest")})));
+  const std::string json = WallJson(
+      WallItems(Wall({Entry("Q\"uote\\", '4', "a\x1b[2J <b>"), Entry("New", '1', "newest")})));
   EXPECT_EQ(json.front(), '[');
   EXPECT_EQ(json.substr(json.size() - 2), "]\n");
   const std::size_t newest = json.find("\"position\": 1, \"name\": \"");
@@ -58,7 +58,8 @@ TEST(WallJson, EightObjectsNewestFirstEveryStringEscaped) {
   ASSERT_NE(newest, std::string::npos);
   ASSERT_NE(older, std::string::npos);
   EXPECT_LT(newest, older);
-  EXPECT_NE(json.find("\"verb\": \"asks\", \"text\": \"a←[2J <b>\", \"action\": 4"), std::string::npos)
+  EXPECT_NE(json.find("\"verb\": \"asks\", \"text\": \"a←[2J <b>\", \"action\": 4"),
+            std::string::npos)
       << json;
   EXPECT_NE(json.find("\"heading\": \"`%New `%says\", \"line\": \"`0newest\""), std::string::npos);
   EXPECT_NE(json.find("\"position\": 8, \"name\": \"\", \"verb\": \"\", \"text\": \"\", "

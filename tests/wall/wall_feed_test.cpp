@@ -85,7 +85,9 @@ TEST(WallAtom, OneEntryPerPostNewestFirstWithTheStatesIdsAndTimes) {
       Items({Entry("Old <x>", '6', "first & last"), Entry("New", '7', "second")});
   const WallState state = SeeWall({}, items, 1798000000);
   const std::string feed = WallAtom(items, state, "Fern & Co");
-  EXPECT_EQ(feed.find("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">"), 0u);
+  EXPECT_EQ(feed.find("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed "
+                      "xmlns=\"http://www.w3.org/2005/Atom\">"),
+            0u);
   EXPECT_NE(feed.find("<title>Fern &amp; Co</title>"), std::string::npos);
   const std::size_t newer = feed.find("<title>New smiles</title>");
   const std::size_t older = feed.find("<title>Old &lt;x&gt; cries</title>");
@@ -96,7 +98,9 @@ TEST(WallAtom, OneEntryPerPostNewestFirstWithTheStatesIdsAndTimes) {
   EXPECT_NE(feed.find("<updated>2026-12-23T04:26:40Z</updated>"), std::string::npos);
   EXPECT_NE(feed.find("<content type=\"text\">first &amp; last</content>"), std::string::npos);
   size_t entries = 0;
-  for (std::size_t at = feed.find("<entry>"); at != std::string::npos; at = feed.find("<entry>", at + 1)) ++entries;
+  for (std::size_t at = feed.find("<entry>"); at != std::string::npos;
+       at = feed.find("<entry>", at + 1))
+    ++entries;
   EXPECT_EQ(entries, 2u);
   EXPECT_TRUE(feed.ends_with("</feed>\n"));
 }

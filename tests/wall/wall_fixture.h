@@ -28,7 +28,8 @@ inline std::string Wall(const std::vector<std::string>& entries) {
 // Eight entries "N<i> says t<i>", i = 1 to 8 oldest first.
 inline std::string FullWall() {
   std::vector<std::string> entries;
-  for (int i = 1; i <= 8; ++i) entries.push_back(Entry("N" + std::to_string(i), '1', "t" + std::to_string(i)));
+  for (int i = 1; i <= 8; ++i)
+    entries.push_back(Entry("N" + std::to_string(i), '1', "t" + std::to_string(i)));
   return Wall(entries);
 }
 

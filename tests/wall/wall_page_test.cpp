@@ -15,9 +15,9 @@ TEST(WallHtml, EveryByteOfAnEntryIsTextNeverMarkup) {
   for (int b = 0x20; b < 0x100; ++b) {
     if (b != '`') all += static_cast<char>(b);
   }
-  const std::string html = WallHtml(DrawWall(Wall(
-      {Entry("<script>", '1', "</pre><b>&amp;\"'"), Entry("x", '1', all.substr(0, 70)),
-       Entry("y", '2', all.substr(70, 70)), Entry("z", '3', all.substr(140))})));
+  const std::string html = WallHtml(DrawWall(
+      Wall({Entry("<script>", '1', "</pre><b>&amp;\"'"), Entry("x", '1', all.substr(0, 70)),
+            Entry("y", '2', all.substr(70, 70)), Entry("z", '3', all.substr(140))})));
   // Only our own tags: pre and span.
   for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
     const std::string_view tag = std::string_view(html).substr(at, 7);

@@ -81,11 +81,13 @@ TEST_F(Natterwall, AMissingWallListsEmptyAndIsNotMade) {
 TEST_F(Natterwall, RemoveSaysWhatItTookOff) {
   File("D/CONVERS.TXT") = FullWall();
   ASSERT_EQ(Run({"--dir", "D", "remove", "2"}), kExitDone);
-  EXPECT_EQ(fake.output.lines, std::vector<std::string>{"natterwall: removed entry 2, N7 says: t7"});
+  EXPECT_EQ(fake.output.lines,
+            std::vector<std::string>{"natterwall: removed entry 2, N7 says: t7"});
   fake.files.failOnOpen["D/CONVERS.TXT"] = platform::FileError::kAccessDenied;
   EXPECT_EQ(Run({"--dir", "D", "clear"}), kExitFailed);
-  EXPECT_EQ(fake.output.errors,
-            std::vector<std::string>{"natterwall: D/CONVERS.TXT: Access denied (the wall is unchanged)"});
+  EXPECT_EQ(
+      fake.output.errors,
+      std::vector<std::string>{"natterwall: D/CONVERS.TXT: Access denied (the wall is unchanged)"});
 }
 
 TEST_F(Natterwall, ExportWritesEachFormAndKeepsTheFeedsState) {
@@ -116,9 +118,11 @@ TEST_F(Natterwall, ASysopsTemplate) {
   ASSERT_EQ(Run({"--dir", "D", "export", "--html", "w.html", "--template", "t.html"}), kExitDone);
   EXPECT_EQ(File("w.html").find("<p>D</p>\n<pre class=\"wall\">"), 0u);
   File("bad.html") = "<p>no wall</p>";
-  EXPECT_EQ(Run({"--dir", "D", "export", "--html", "x.html", "--template", "bad.html"}), kExitFailed);
+  EXPECT_EQ(Run({"--dir", "D", "export", "--html", "x.html", "--template", "bad.html"}),
+            kExitFailed);
   EXPECT_EQ(fake.output.errors.back(), "natterwall: bad.html: the template has no {{wall}}");
-  EXPECT_EQ(Run({"--dir", "D", "export", "--html", "x.html", "--template", "none.html"}), kExitFailed);
+  EXPECT_EQ(Run({"--dir", "D", "export", "--html", "x.html", "--template", "none.html"}),
+            kExitFailed);
   EXPECT_EQ(fake.files.files.count("x.html"), 0u);
 }
 
@@ -131,8 +135,10 @@ TEST_F(Natterwall, WatchExportsEachChangeOfTheWallsBytesOnly) {
       // A post.
       [&] { wall = wall.substr(160) + Entry("New", '1', "post"); },
       // The state is locked by another program a while: tried again soon.
-      [&] { fake.files.failOnOpen["D/NATWALL.DAT"] = platform::FileError::kFileBusy;
-            wall = wall.substr(160) + Entry("Newer", '1', "post"); },
+      [&] {
+        fake.files.failOnOpen["D/NATWALL.DAT"] = platform::FileError::kFileBusy;
+        wall = wall.substr(160) + Entry("Newer", '1', "post");
+      },
       [&] { fake.files.failOnOpen.clear(); },
   };
   ASSERT_EQ(Run({"--dir", "D", "export", "--json", "w.json", "--watch"}), kExitDone);

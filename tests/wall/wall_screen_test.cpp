@@ -28,23 +28,28 @@ struct Case {
 
 std::vector<Case> Cases() {
   std::string everyColour;
-  for (const char code : std::string("1234567890!@#$%x`")) everyColour += std::string("`") + code + "#";
+  for (const char code : std::string("1234567890!@#$%x`"))
+    everyColour += std::string("`") + code + "#";
   return {
       {"an empty wall (never written)", Wall({})},
       {"eight entries", walltest::FullWall()},
       {"every colour code", Wall({Entry("Ann", '5', everyColour), Entry("Bo", '9', "`")})},
-      {"box drawing", Wall({Entry("Cy", '6', "\xC9\xCD\xCD\xBB \xBA\xB0\xB1\xB2\xDB\xBA \xC8\xCD\xCD\xBC")})},
+      {"box drawing",
+       Wall({Entry("Cy", '6', "\xC9\xCD\xCD\xBB \xBA\xB0\xB1\xB2\xDB\xBA \xC8\xCD\xCD\xBC")})},
       {"markup and quotes",
        Wall({Entry("<script>alert(1)</script>", '2', "&amp; \"q\" 'a' <b>bold</b> &lt;")})},
       {"a clear screen and cursor moves",
        Wall({Entry("Di", '1', "first"), Entry("Ed", '3', "\x1b[2Jcleared"),
-             Entry("Fay", '4', "\x1b[5;30Hmoved\x1b[2A\x1b[3Cup"), Entry("Gus", '7', "ab\bX\ncd")})},
+             Entry("Fay", '4', "\x1b[5;30Hmoved\x1b[2A\x1b[3Cup"),
+             Entry("Gus", '7', "ab\bX\ncd")})},
       {"background colours carried on", Wall({Entry("Hal", '8', "\x1b[1;44mblue\x1b[41m"),
-                                               AsRecord("no codes") + AsRecord("\x1b[0mreset")})},
+                                              AsRecord("no codes") + AsRecord("\x1b[0mreset")})},
       {"bytes 79 and 80 never shown", Wall({AsRecord(std::string(78, '-') + "XY") +
                                             AsRecord("`0" + std::string(76, '=') + "\x1b[2J")})},
-      {"a sequence cut at the end of a record", Wall({Entry("Ivy", '1', std::string(74, 'z') + "\x1b[1;3")})},
-      {"control bytes", Wall({Entry("Jo", '1', std::string("\x01\x02\x07\x7f\x00\x0c", 6) + "end")})},
+      {"a sequence cut at the end of a record",
+       Wall({Entry("Ivy", '1', std::string(74, 'z') + "\x1b[1;3")})},
+      {"control bytes",
+       Wall({Entry("Jo", '1', std::string("\x01\x02\x07\x7f\x00\x0c", 6) + "end")})},
   };
 }
 

@@ -51,10 +51,16 @@ class Browser {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
-      std::vector<std::string> arguments = {
-          program, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-          "--disable-background-networking", "--disable-component-update", "--disable-sync",
-          "--remote-debugging-pipe", "--user-data-dir=" + profile};
+      std::vector<std::string> arguments = {program,
+                                            "--headless",
+                                            "--disable-gpu",
+                                            "--disable-quic",
+                                            "--no-first-run",
+                                            "--disable-background-networking",
+                                            "--disable-component-update",
+                                            "--disable-sync",
+                                            "--remote-debugging-pipe",
+                                            "--user-data-dir=" + profile};
       // Chromium's sandbox cannot run as root; for anyone else it stays on.
       if (geteuid() == 0) arguments.push_back("--no-sandbox");
       std::vector<char*> argv;
@@ -83,7 +89,8 @@ class Browser {
     json command = {{"id", ++lastId_}, {"method", method}, {"params", params}};
     if (!session.empty()) command["sessionId"] = session;
     const std::string bytes = command.dump() + std::string(1, '\0');
-    if (write(to_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return std::nullopt;
+    if (write(to_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      return std::nullopt;
     const e2e::Deadline deadline(seconds);
     while (!deadline.Passed()) {
       for (std::size_t end; (end = buffer_.find('\0')) != std::string::npos;) {
@@ -122,10 +129,10 @@ constexpr const char* kReadCells = R"((() => {
 // The PC colour number of a computed CSS colour of the page's palette.
 int PcColour(const std::string& css) {
   static const char* const kPalette[] = {
-      "rgb(0, 0, 0)",       "rgb(0, 0, 170)",    "rgb(0, 170, 0)",    "rgb(0, 170, 170)",
-      "rgb(170, 0, 0)",     "rgb(170, 0, 170)",  "rgb(170, 85, 0)",   "rgb(170, 170, 170)",
-      "rgb(85, 85, 85)",    "rgb(85, 85, 255)",  "rgb(85, 255, 85)",  "rgb(85, 255, 255)",
-      "rgb(255, 85, 85)",   "rgb(255, 85, 255)", "rgb(255, 255, 85)", "rgb(255, 255, 255)"};
+      "rgb(0, 0, 0)",     "rgb(0, 0, 170)",    "rgb(0, 170, 0)",    "rgb(0, 170, 170)",
+      "rgb(170, 0, 0)",   "rgb(170, 0, 170)",  "rgb(170, 85, 0)",   "rgb(170, 170, 170)",
+      "rgb(85, 85, 85)",  "rgb(85, 85, 255)",  "rgb(85, 255, 85)",  "rgb(85, 255, 255)",
+      "rgb(255, 85, 85)", "rgb(255, 85, 255)", "rgb(255, 255, 85)", "rgb(255, 255, 255)"};
   for (int colour = 0; colour < 16; ++colour) {
     if (css == kPalette[colour]) return colour;
   }
@@ -143,7 +150,8 @@ TEST(NatterwallPage, ABrowserShowsTheDoorsScreenCellByCell) {
   node.MakeDirectory("profile");
 
   Browser browser(chromium, node.Path("profile"));
-  const auto target = browser.Call("Target.createTarget", {{"url", "file://" + node.Path("wall.html")}});
+  const auto target =
+      browser.Call("Target.createTarget", {{"url", "file://" + node.Path("wall.html")}});
   ASSERT_TRUE(target && target->contains("result")) << (target ? target->dump() : "no answer");
   const auto attached = browser.Call(
       "Target.attachToTarget", {{"targetId", (*target)["result"]["targetId"]}, {"flatten", true}});
@@ -154,8 +162,8 @@ TEST(NatterwallPage, ABrowserShowsTheDoorsScreenCellByCell) {
   json rows;
   const e2e::Deadline deadline(60);
   while (!deadline.Passed() && !rows.is_array()) {
-    const auto read = browser.Call("Runtime.evaluate", {{"expression", kReadCells}, {"returnByValue", true}},
-                                   session);
+    const auto read = browser.Call("Runtime.evaluate",
+                                   {{"expression", kReadCells}, {"returnByValue", true}}, session);
     ASSERT_TRUE(read) << "the browser did not answer";
     const json value = (*read)["result"]["result"].value("value", json());
     if (value.is_string()) rows = json::parse(value.get<std::string>());

@@ -24,7 +24,8 @@ std::string Gutter(int row) {
   return "  ";
 }
 
-void ExpectSameCells(const ScreenGrid& screen, const ScreenGrid& golden, int firstRow, int lastRow) {
+void ExpectSameCells(const ScreenGrid& screen, const ScreenGrid& golden, int firstRow,
+                     int lastRow) {
   for (int row = firstRow; row <= lastRow; ++row) {
     for (int column = 1; column <= 80; ++column) {
       wallrig::ExpectCellAs(screen.At(row, column), golden.At(row, column), row, column);

@@ -33,7 +33,8 @@ bool WallEntries(std::string_view wall, std::vector<Entry>& entries, std::string
     const std::string_view pair = wall.substr(at, kEntryBytes);
     if (pair.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos) continue;
     // One pair as a whole wall's last entry, read by the board's own reader.
-    const std::string padded = stress::WallRecords(stress::Board::FirstEntries()).substr(kEntryBytes) + std::string(pair);
+    const std::string padded =
+        stress::WallRecords(stress::Board::FirstEntries()).substr(kEntryBytes) + std::string(pair);
     const stress::WallReading reading = stress::ReadEntries(padded);
     if (!reading.error.empty()) {
       error = reading.error;
@@ -45,7 +46,8 @@ bool WallEntries(std::string_view wall, std::vector<Entry>& entries, std::string
 }
 
 std::vector<Entry> Sorted(std::vector<Entry> entries) {
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.sequence < b.sequence; });
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.sequence < b.sequence; });
   return entries;
 }
 
@@ -54,7 +56,8 @@ std::vector<Entry> JournalEntries(const std::string& bytes) {
   std::vector<Entry> entries;
   for (const JournalEntry& line : ParseJournal(bytes)) {
     Entry entry;
-    if (std::sscanf(line.text.c_str(), "entry %ld node %d", &entry.sequence, &entry.node) == 2) entries.push_back(entry);
+    if (std::sscanf(line.text.c_str(), "entry %ld node %d", &entry.sequence, &entry.node) == 2)
+      entries.push_back(entry);
   }
   return entries;
 }
@@ -96,7 +99,8 @@ class ModerationUnderLoad : public ::testing::Test {
   }
 
   // `count` doors post at once, one entry each; the entries they posted.
-  std::vector<Entry> PostAll(int count, long firstSequence, const std::function<void()>& meanwhile) {
+  std::vector<Entry> PostAll(int count, long firstSequence,
+                             const std::function<void()>& meanwhile) {
     std::vector<Entry> posted(static_cast<std::size_t>(count));
     std::vector<std::thread> doors;
     for (int i = 0; i < count; ++i) {
@@ -141,14 +145,17 @@ TEST_F(ModerationUnderLoad, RemoveWhileDoorsPostLosesNoOtherEntry) {
       for (const e2e::Deadline soon(30); !soon.Passed();) {
         std::vector<Entry> entries;
         std::string error;
-        if (WallEntries(board_.ReadWall(), entries, error) && entries.size() > static_cast<std::size_t>(i)) break;
+        if (WallEntries(board_.ReadWall(), entries, error) &&
+            entries.size() > static_cast<std::size_t>(i))
+          break;
         usleep(5000);
       }
       const std::string said = Natterwall({"remove", "1"});
       Entry entry;
-      ASSERT_EQ(std::sscanf(said.c_str(), "natterwall: removed entry 1, Node%*d says: entry %ld node %d",
-                            &entry.sequence, &entry.node),
-                2)
+      ASSERT_EQ(
+          std::sscanf(said.c_str(), "natterwall: removed entry 1, Node%*d says: entry %ld node %d",
+                      &entry.sequence, &entry.node),
+          2)
           << said;
       EXPECT_NE(said.find("never sent"), std::string::npos) << said;
       removed.push_back(entry);
@@ -157,7 +164,8 @@ TEST_F(ModerationUnderLoad, RemoveWhileDoorsPostLosesNoOtherEntry) {
   for (const Entry& entry : posted) ASSERT_NE(entry.sequence, 0) << "a door did not post";
   std::vector<Entry> expected;
   for (const Entry& entry : posted) {
-    if (std::find(removed.begin(), removed.end(), entry) == removed.end()) expected.push_back(entry);
+    if (std::find(removed.begin(), removed.end(), entry) == removed.end())
+      expected.push_back(entry);
   }
   std::vector<Entry> left;
   std::string error;

@@ -65,7 +65,8 @@ Response Fetch(int port, const std::string& path) {
   }
   std::string bytes;
   char buffer[65536];
-  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(got));
   close(fd);
   const std::size_t headerEnd = bytes.find("\r\n\r\n");
   if (headerEnd == std::string::npos || bytes.compare(0, 9, "HTTP/1.1 ") != 0) return response;
@@ -162,7 +163,8 @@ JsonWall ReadJson(const std::string& text) {
   for (const json& item : parsed) {
     const std::string name = item.value("name", "");
     stress::Entry entry;
-    if (std::sscanf(item.value("text", "").c_str(), "entry %ld node %d", &entry.sequence, &entry.node) != 2 ||
+    if (std::sscanf(item.value("text", "").c_str(), "entry %ld node %d", &entry.sequence,
+                    &entry.node) != 2 ||
         name != "Node" + std::to_string(entry.node)) {
       wall.error = "a torn entry: " + item.dump();
       return wall;
@@ -209,7 +211,8 @@ TEST(ServedExport, TwentyDoorsPostWhileAWebServerServesTheExport) {
         faults.push_back("a page not whole: status " + std::to_string(page.status));
       }
       if (data.status != 200 || !data.whole) faults.push_back("a JSON file not whole");
-      if (const JsonWall wall = ReadJson(data.body); !wall.error.empty()) faults.push_back(wall.error);
+      if (const JsonWall wall = ReadJson(data.body); !wall.error.empty())
+        faults.push_back(wall.error);
       if (faults.size() > 10) break;
     }
   });
@@ -220,14 +223,16 @@ TEST(ServedExport, TwentyDoorsPostWhileAWebServerServesTheExport) {
       std::unique_ptr<stress::DoorProcess> door = board.StartDoor(node);
       if (!door) return;
       stress::CallerScript caller(*door);
-      if (caller.Post(stress::EntryLine({node, 1000 + node})) && door->WaitForExit(60).IsExit(0)) ++posted;
+      if (caller.Post(stress::EntryLine({node, 1000 + node})) && door->WaitForExit(60).IsExit(0))
+        ++posted;
     });
   }
   for (std::thread& door : doors) door.join();
   EXPECT_EQ(posted, kNodes);
 
   // Within a second or so of the last post, the last eight entries.
-  const stress::WallReading last = stress::ReadEntries(board.ReadWall().substr(0, stress::kWallBytes));
+  const stress::WallReading last =
+      stress::ReadEntries(board.ReadWall().substr(0, stress::kWallBytes));
   ASSERT_TRUE(last.error.empty()) << last.error;
   std::vector<stress::Entry> newestFirst(last.entries.rbegin(), last.entries.rend());
   JsonWall served;
@@ -242,7 +247,8 @@ TEST(ServedExport, TwentyDoorsPostWhileAWebServerServesTheExport) {
   EXPECT_TRUE(current) << "the served JSON never caught up";
   const Response page = Fetch(server.Port(), "/wall.html");
   for (const stress::Entry& entry : newestFirst) {
-    EXPECT_NE(page.body.find(stress::EntryLine(entry)), std::string::npos) << stress::EntryLine(entry);
+    EXPECT_NE(page.body.find(stress::EntryLine(entry)), std::string::npos)
+        << stress::EntryLine(entry);
   }
   for (const std::string& fault : faults) ADD_FAILURE() << fault;
   EXPECT_GT(fetches, 0);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tests/e2e/wall/wall_rig.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "common/main_config.h"
 #include "common/wall_file.h"
@@ -19,11 +19,15 @@ std::string Entry(const std::string& name, char action, const std::string& text)
          AsRecord("`0" + text);
 }
 
-int HexValue(char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; }
+int HexValue(char c) {
+  return c >= 'a' ? c - 'a' + 10 : c - '0';
+}
 
 }  // namespace
 
-std::string NatterwallProgram() { return NATTERWALL_PROGRAM; }
+std::string NatterwallProgram() {
+  return NATTERWALL_PROGRAM;
+}
 
 std::string Natterwall(const std::vector<std::string>& arguments, int* status) {
   std::vector<std::string> argv{NatterwallProgram()};
@@ -33,8 +37,10 @@ std::string Natterwall(const std::vector<std::string>& arguments, int* status) {
 
 std::string HostileWall() {
   std::string everyColour;
-  for (const char code : std::string("1234567890!@#$%x")) everyColour += std::string("`") + code + "#";
-  return Entry("Box", '6', "\xC9\xCD\xCD\xCD\xBB \xBA\xB0\xB1\xB2\xDB\xBA \xC8\xCD\xCD\xCD\xBC \xB3\xC4\xC5") +
+  for (const char code : std::string("1234567890!@#$%x"))
+    everyColour += std::string("`") + code + "#";
+  return Entry("Box", '6',
+               "\xC9\xCD\xCD\xCD\xBB \xBA\xB0\xB1\xB2\xDB\xBA \xC8\xCD\xCD\xCD\xBC \xB3\xC4\xC5") +
          Entry("Rainbow", '5', everyColour + "`") +
          Entry("<script>alert(1)</script>", '2', "&amp; &lt; \"quoted\" 'single' <b>bold</b>") +
          Entry("Esc", '1', "\x1b[1;44mblue\x1b[0m \x1b[5Cright\x1b[K \x1b[31mred\x1b[1m") +
@@ -54,8 +60,10 @@ e2e::ScreenGrid HostileGolden() {
     const std::vector<std::string> glyphs = Glyphs(rows[static_cast<std::size_t>(row - 1)]);
     for (int column = 1; column <= 80; ++column) {
       e2e::Cell& cell = grid.At(row, column);
-      if (column <= static_cast<int>(glyphs.size())) cell.glyph = glyphs[static_cast<std::size_t>(column - 1)];
-      const std::string& line = row <= static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(row - 1)] : "";
+      if (column <= static_cast<int>(glyphs.size()))
+        cell.glyph = glyphs[static_cast<std::size_t>(column - 1)];
+      const std::string& line =
+          row <= static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(row - 1)] : "";
       const std::size_t at = static_cast<std::size_t>(column - 1) * 2;
       if (at + 1 < line.size()) {
         cell.fg = line[at] == '.' ? e2e::colour::kDefault : HexValue(line[at]);
@@ -81,7 +89,9 @@ std::string ColourRows(const e2e::ScreenGrid& screen) {
 }
 
 void ExpectCellAs(const e2e::Cell& got, const e2e::Cell& want, int row, int column) {
-  const auto black = [](int colour) { return colour == e2e::colour::kBlack || colour == e2e::colour::kDefault; };
+  const auto black = [](int colour) {
+    return colour == e2e::colour::kBlack || colour == e2e::colour::kDefault;
+  };
   EXPECT_EQ(got.glyph, want.glyph) << "row " << row << " column " << column;
   if (want.glyph != " ") {
     EXPECT_EQ(got.fg, want.fg) << "foreground, row " << row << " column " << column;

@@ -74,7 +74,8 @@ TEST(ExportWatch, FollowsTheDoorAndSleepsOtherwise) {
   // A post is exported within a second of the door's end.
   Visit(node, {"1", "h", "e", "y", "Enter"});
   const e2e::Deadline second(1.0);
-  while (!second.Passed() && node.Read("wall.json").find("\"text\": \"hey\"") == std::string::npos) {
+  while (!second.Passed() &&
+         node.Read("wall.json").find("\"text\": \"hey\"") == std::string::npos) {
     usleep(10'000);
   }
   EXPECT_NE(node.Read("wall.json").find("\"text\": \"hey\""), std::string::npos);

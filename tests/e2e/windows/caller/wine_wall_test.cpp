@@ -20,11 +20,12 @@ std::string Entry(const std::string& name, const std::string& verb, const std::s
 
 // NATTERWALL.EXE run to its end in `directory`, its output through a pipe.
 std::string RunWallTool(const NodeDir& dir, const std::string& arguments, int* status) {
-  return RunCommand({"sh", "-c",
-                     "cd " + ShellQuote(dir.path()) + " && WINEPREFIX=" + ShellQuote(NATTER_WINE_PREFIX) +
-                         " WINEDEBUG=-all " + ShellQuote(NATTER_WINE) + " " +
-                         ShellQuote(NATTER_WINDOWS_WALL) + " " + arguments},
-                    status);
+  return RunCommand(
+      {"sh", "-c",
+       "cd " + ShellQuote(dir.path()) + " && WINEPREFIX=" + ShellQuote(NATTER_WINE_PREFIX) +
+           " WINEDEBUG=-all " + ShellQuote(NATTER_WINE) + " " + ShellQuote(NATTER_WINDOWS_WALL) +
+           " " + arguments},
+      status);
 }
 
 bool Eventually(const std::function<bool()>& done) {
