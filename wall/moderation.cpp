@@ -114,6 +114,11 @@ Removal RemoveEntry(platform::FileSystem& files, const Text& directory, int posi
     const auto at = static_cast<std::size_t>(8 - position) * kEntryBytes;
     removal.heading = wall.substr(at, kRecordSize);
     removal.line = wall.substr(at + kRecordSize, kRecordSize);
+    // An empty entry has nothing to take off: the wall stays as it is.
+    removal.empty = std::string_view(wall)
+                        .substr(at, kEntryBytes)
+                        .find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
+    if (removal.empty) return {false};
     // The journal first: a stop after it leaves the entry on the wall, where
     // the sysop sees it, and never an entry gone from the wall and still sent.
     if (linked) {

@@ -24,6 +24,7 @@ struct Removal {
   std::string failedFile;  // the file that failed
   Text heading;            // the two records taken off
   Text line;
+  bool empty = false;  // the entry was empty: nothing was written
   LinkFate fate = LinkFate::kNoLink;
 };
 

@@ -224,6 +224,10 @@ int RemoveWallEntry(WallRun& run, int position) {
                     " (the wall is unchanged)");
   }
   platform::Output& out = run.host.output;
+  if (removal.empty) {
+    out.Line("natterwall: entry " + std::to_string(position) + " is empty: the wall is unchanged");
+    return kExitDone;
+  }
   out.Line("natterwall: removed entry " + std::to_string(position) + ", " +
            Plainly(removal.heading, removal.line));
   switch (removal.fate) {

@@ -83,6 +83,13 @@ TEST_F(Natterwall, RemoveSaysWhatItTookOff) {
   ASSERT_EQ(Run({"--dir", "D", "remove", "2"}), kExitDone);
   EXPECT_EQ(fake.output.lines,
             std::vector<std::string>{"natterwall: removed entry 2, N7 says: t7"});
+  // The top entry is empty now: nothing to take off, nothing written.
+  const std::string after = File("D/CONVERS.TXT");
+  fake.files.recordEvents.clear();
+  ASSERT_EQ(Run({"--dir", "D", "remove", "8"}), kExitDone);
+  EXPECT_EQ(fake.output.lines.back(), "natterwall: entry 8 is empty: the wall is unchanged");
+  EXPECT_EQ(File("D/CONVERS.TXT"), after);
+  EXPECT_TRUE(fake.files.recordEvents.empty());
   fake.files.failOnOpen["D/CONVERS.TXT"] = platform::FileError::kAccessDenied;
   EXPECT_EQ(Run({"--dir", "D", "clear"}), kExitFailed);
   EXPECT_EQ(
