@@ -170,6 +170,8 @@ std::vector<WallEntry> Unapplied(const LinkState& state, std::string_view wall) 
     return WallFingerprint(wall) == state.pendingWholeFrom ? state.pending
                                                            : std::vector<WallEntry>{};
   }
+  // Without the wall's entries before, nothing tells: taken as put up.
+  if (state.pendingFrom.size() != kWallEntries) return {};
   std::vector<Digest> after(state.pendingFrom);
   for (const WallEntry& entry : state.pending) after.push_back(EntryDigest(entry));
   after.erase(after.begin(), after.end() - kWallEntries);

@@ -77,6 +77,13 @@ TEST(LinkState, ADamagedStateStopsImportButNotTheExportOfTheDoorsEntries) {
   EXPECT_NE(kept.find("\r\nLAST 00000001 0000000000000001\r\n"), std::string::npos);
 }
 
+TEST(LinkState, EntriesKeptWithoutTheWallBeforeThemAreTakenAsPutUp) {
+  LinkFixture f;
+  f.File("door/NATLINK.DAT") = "SERIAL 00000001\r\nENTRY 1\t`%A@B `%says\tx\r\n";
+  EXPECT_EQ(f.Run({"import"}), 0);
+  EXPECT_EQ(f.File("door/CONVERS.TXT").find("`%A@B"), std::string::npos);
+}
+
 TEST(LinkState, WhatAWriteInPlaceLeavesAfterTheEndIsNotRead) {
   LinkFixture f;
   f.File("door/NATLINK.DAT") =
