@@ -87,6 +87,17 @@ void ScreenPainter::SetTerminalSize(int rows, int columns) {
   farewellChanged_ = true;
 }
 
+void ScreenPainter::ChooseRowLeftOut(const Screen& screen) {
+  bool bottomUnused = screen.cursorRow != Screen::kRows;
+  for (const Cell& cell : screen.cells[Screen::kRows - 1]) {
+    if (!bottomUnused) break;
+    bottomUnused = (cell.character == ' ' || cell.character == 0) && cell.background == 0;
+  }
+  if (bottomUnused == hidesBottom_) return;
+  hidesBottom_ = bottomUnused;
+  painted_ = false;
+}
+
 bool ScreenPainter::TooSmall() const {
   return (terminalRows_ > 0 && terminalRows_ < kFewestRows) ||
          (terminalColumns_ > 0 && terminalColumns_ < kFewestColumns);
@@ -104,12 +115,13 @@ std::string ScreenPainter::Notice() const {
 }
 
 int ScreenPainter::TerminalRow(int gridRow) const {
-  return std::max(gridRow - hiddenRows_, 1);
+  return hidesBottom_ ? gridRow : std::max(gridRow - hiddenRows_, 1);
 }
 
 const std::string& ScreenPainter::Paint(const Screen& screen) {
   std::string& out = out_;
   out.clear();
+  if (hiddenRows_ == 1) ChooseRowLeftOut(screen);
   if (!painted_) {
     PaintAnew(out, screen);
     return out;
@@ -121,7 +133,7 @@ const std::string& ScreenPainter::Paint(const Screen& screen) {
   for (std::uint32_t rows = screen.changedRows & kAllRows; rows != 0; rows &= rows - 1) {
     const int row = std::countr_zero(rows) + 1;
     const auto index = static_cast<std::size_t>(row - 1);
-    if (row > hiddenRows_) PaintChangedCells(out, row, screen.cells[index], (*shown_)[index]);
+    if (Shown(row)) PaintChangedCells(out, row, screen.cells[index], (*shown_)[index]);
     (*shown_)[index] = screen.cells[index];
   }
   FinishPicture(out, screen);
@@ -145,7 +157,8 @@ void ScreenPainter::PaintAnew(std::string& out, const Screen& screen) {
     row_ = 0;
     return;
   }
-  for (int row = 1 + hiddenRows_; row <= Screen::kRows; ++row) {
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    if (!Shown(row)) continue;
     for (int column = 1; column <= Screen::kColumns; ++column) {
       PaintCell(out, row, column, screen.At(row, column));
     }
@@ -191,7 +204,7 @@ std::string ScreenPainter::Farewell() const {
   std::string out = "\x1b[0m";
   AppendCursorPosition(out, TerminalRow(shownCursorRow_), shownCursorColumn_);
   out += "\x1b[J";
-  if (shownCursorRow_ == Screen::kRows) out += "\r\n";
+  if (shownCursorRow_ >= Screen::kRows - (hidesBottom_ ? hiddenRows_ : 0)) out += "\r\n";
   return out;
 }
 

@@ -4,8 +4,10 @@
 // Pure: it returns bytes and never writes them.
 //
 // The grid is 80x25. A terminal of 80 columns and 24 rows (the usual default
-// size) shows the grid without its row 1, so the door's status line on row 25
-// and its prompt and input bar above it stay in view; a terminal smaller than
+// size) shows the grid without one row: its row 25 while nothing is on it and
+// the cursor is elsewhere (the setup utility's screens, which all begin on
+// row 1), and otherwise its row 1, so that the door's status line on row 25
+// and its prompt and input bar above it stay in view. A terminal smaller than
 // that shows a one-line notice on its last row instead of a garbled screen.
 #pragma once
 
@@ -56,8 +58,15 @@ class ScreenPainter {
 
  private:
   bool TooSmall() const;
+  // On a terminal one row short: which row the picture leaves out, from what
+  // `screen` holds. A change paints everything anew.
+  void ChooseRowLeftOut(const Screen& screen);
   std::string Notice() const;
   int TerminalRow(int gridRow) const;
+  // Whether grid row `row` is on the terminal.
+  bool Shown(int row) const {
+    return hidesBottom_ ? row <= Screen::kRows - hiddenRows_ : row > hiddenRows_;
+  }
   void MoveTo(std::string& out, int row, int column);
   void PaintCell(std::string& out, int row, int column, const Cell& cell);
   // The first picture, or the first after the terminal changed: everything.
@@ -79,7 +88,8 @@ class ScreenPainter {
   bool farewellChanged_ = true;
   int terminalRows_ = 0;
   int terminalColumns_ = 0;
-  int hiddenRows_ = 0;  // grid rows from the top that the terminal leaves out
+  int hiddenRows_ = 0;  // grid rows that the terminal leaves out, 0 or 1
+  bool hidesBottom_ = false;  // the row left out is row 25, not row 1
   // Where the terminal's cursor is, 0 when not known (after the last column).
   int row_ = 0;
   int column_ = 0;

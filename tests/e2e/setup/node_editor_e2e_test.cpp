@@ -186,6 +186,24 @@ TEST_F(NodeEditor, AFirstSaveMakesTheNodesFilesOnlyWhole) {
   EXPECT_EQ(dir_.Read("LINKTO.5"), linkFile_);
 }
 
+// On a terminal of 80x24, the usual default, every line the editor draws is
+// in view where it belongs, the page's NODE line on row 1 included: the free
+// row 25 is the one left out.
+TEST_F(NodeEditor, At80x24ThePageKeepsItsNodeLine) {
+  Start(24);
+  OpenEditor();
+  ASSERT_FALSE(HasFatalFailure());
+  ScreenGrid shown(24, 80);
+  ASSERT_TRUE(Await(kEntryPrompt, &shown));
+  EXPECT_EQ(shown.Row(1),
+            " Okay, now comes an important part, which you can skip if you just have");
+  Press("Enter");
+  AwaitPage(0, kNodeZero, &shown);
+  ASSERT_FALSE(HasFatalFailure());
+  ExpectText(shown, 1, 9, "NODE 0 ", pc::kLightGreen);
+  ExpectText(shown, 21, 1, "1-9 ", pc::kWhite);
+}
+
 TEST_F(NodeEditor, ChangedOptionsAreSavedWithTheDropFilesMaps) {
   Start();
   OpenEditor();

@@ -77,9 +77,9 @@ std::optional<ProcessUse> UseOf(pid_t pid) {
   return use;
 }
 
-void SetupE2eTest::Start() {
+void SetupE2eTest::Start(int rows) {
   screen_.reset();
-  screen_ = std::make_unique<e2e::TmuxScreen>(dir_.path(), std::vector{SetupProgram()});
+  screen_ = std::make_unique<e2e::TmuxScreen>(dir_.path(), std::vector{SetupProgram()}, rows);
 }
 
 void SetupE2eTest::StartDoor(const std::vector<std::string>& arguments) {

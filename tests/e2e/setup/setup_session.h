@@ -63,8 +63,8 @@ std::optional<ProcessUse> UseOf(pid_t pid);
 
 class SetupE2eTest : public ::testing::Test {
  public:
-  // Starts nattersetup in the node directory.
-  void Start();
+  // Starts nattersetup in the node directory, on a terminal of `rows` rows.
+  void Start(int rows = 25);
   // Starts the door in the node directory with `arguments`.
   void StartDoor(const std::vector<std::string>& arguments);
 

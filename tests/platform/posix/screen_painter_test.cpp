@@ -128,10 +128,44 @@ TEST(ScreenPainter, FarewellLeavesTheCursorWhereTheGridHasItAndClearsBelow) {
   EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[25;5H\x1b[J\r\n");  // the shell starts below row 25
 
   painter.SetTerminalSize(24, 80);
+  Put(screen, 25, 1, 's');  // a status line: row 1 is the one left out
   screen.cursorRow = 24;
   screen.cursorColumn = 1;
   painter.Paint(screen);
   EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[23;1H\x1b[J");  // the status line, row 24, cleared
+}
+
+// The setup utility's screens begin on row 1 and leave row 25 free: a
+// terminal of 24 rows leaves that row out instead, and every line drawn
+// stays in view. Once something is on row 25, or the cursor goes there
+// (questions that scroll), row 1 is left out, and back again.
+TEST(ScreenPainter, ATerminalOf24RowsLeavesOutAFreeLastRowInstead) {
+  ScreenPainter painter;
+  painter.SetTerminalSize(24, 80);
+  Screen screen = Blank();
+  Put(screen, 1, 1, 'h');  // the node editor's header
+  Put(screen, 24, 2, 'p');
+  screen.cursorRow = 23;
+  screen.cursorColumn = 7;
+  std::string out = painter.Paint(screen);
+  EXPECT_TRUE(out.starts_with(std::string(kClear) + "\x1b[37;40mh")) << "row 1 on top";
+  EXPECT_NE(out.find('p'), std::string::npos);
+  EXPECT_TRUE(out.ends_with("\x1b[23;7H"));
+  Put(screen, 10, 5, 'y');
+  EXPECT_EQ(painter.Paint(screen), "\x1b[10;5Hy\x1b[23;7H");
+  EXPECT_EQ(painter.Farewell(), "\x1b[0m\x1b[23;7H\x1b[J");
+
+  screen.cursorRow = 25;
+  out = painter.Paint(screen);
+  EXPECT_TRUE(out.starts_with(kClear)) << "anew, one row up";
+  EXPECT_EQ(out.find('h'), std::string::npos);
+  EXPECT_NE(out.find('p'), std::string::npos);
+  EXPECT_TRUE(out.ends_with("\x1b[24;7H"));
+  Put(screen, 10, 5, 'z');
+  EXPECT_EQ(painter.Paint(screen), "\x1b[9;5Hz\x1b[24;7H");
+
+  screen.cursorRow = 2;
+  EXPECT_TRUE(painter.Paint(screen).starts_with(std::string(kClear) + "\x1b[37;40mh"));
 }
 
 TEST(ScreenPainter, ATerminalOf24RowsShowsTheGridWithoutItsFirstRow) {
