@@ -116,3 +116,89 @@ void Utf8ToCp437::Feed(std::uint8_t byte, std::string& out) {
     Begin(byte & 0x07, 4);
   }
 }
+
+namespace {
+
+// The length of a UTF-8 character of several bytes that begins with `lead`;
+// 0 for a byte that begins none.
+std::size_t LeadLength(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The length of the valid UTF-8 character of several bytes that starts at
+// `at`, as Unicode defines the well-formed sequences (no overlong forms, no
+// surrogates, nothing past U+10FFFF); 0 when none starts there. With
+// `partial`, a valid first part cut off by the end of `bytes` counts too, as
+// the number of its bytes there.
+std::size_t Utf8CharacterAt(std::string_view bytes, std::size_t at, bool partial = false) {
+  const auto byte = [&bytes](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  const std::uint8_t lead = byte(at);
+  const std::size_t length = LeadLength(lead);
+  if (length == 0) return 0;
+  // The range of the byte after the lead.
+  const std::uint8_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  const std::uint8_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (at + i >= bytes.size()) return partial ? i : 0;
+    const std::uint8_t next = byte(at + i);
+    if (i == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF)) return 0;
+  }
+  return length;
+}
+
+char32_t CodePointOf(std::string_view character) {
+  const auto lead = static_cast<std::uint8_t>(character.front());
+  char32_t code = lead & (character.size() == 2 ? 0x1F : character.size() == 3 ? 0x0F : 0x07);
+  for (std::size_t i = 1; i < character.size(); ++i) {
+    code = (code << 6) | (static_cast<std::uint8_t>(character[i]) & 0x3F);
+  }
+  return code;
+}
+
+}  // namespace
+
+std::string TypedUnitAsCp437(std::string_view unit) {
+  // Only a unit made wholly of ASCII and whole UTF-8 characters, one of them
+  // at least, is the UTF-8 of a caller.
+  bool multibyte = false;
+  for (std::size_t i = 0; i < unit.size();) {
+    if (static_cast<std::uint8_t>(unit[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = Utf8CharacterAt(unit, i);
+    if (length == 0) return std::string(unit);
+    multibyte = true;
+    i += length;
+  }
+  if (!multibyte) return std::string(unit);
+  std::string cp437;
+  for (std::size_t i = 0; i < unit.size();) {
+    const std::size_t length =
+        static_cast<std::uint8_t>(unit[i]) < 0x80 ? 1 : Utf8CharacterAt(unit, i);
+    if (length == 1) {
+      cp437 += unit[i];
+    } else {
+      const std::optional<std::uint8_t> byte =
+          Cp437FromUnicode(CodePointOf(unit.substr(i, length)));
+      cp437 += byte ? static_cast<char>(*byte) : '?';
+    }
+    i += length;
+  }
+  return cp437;
+}
+
+std::size_t Utf8CharacterBegunAtEnd(std::string_view unit) {
+  // A character is at most four bytes: its first part is among the last three.
+  for (std::size_t back = 1; back <= 3 && back <= unit.size(); ++back) {
+    const std::size_t at = unit.size() - back;
+    const auto lead = static_cast<std::uint8_t>(unit[at]);
+    if (lead < 0xC0) continue;
+    const bool cutShort = back < LeadLength(lead);
+    return cutShort && Utf8CharacterAt(unit, at, /*partial=*/true) == back ? back : 0;
+  }
+  return 0;
+}

@@ -28,6 +28,19 @@ char* PutUtf8(char* at, char32_t codePoint);
 // the bytes below 80h as they are, so that ESC, CR, LF and BS still act.
 std::string Cp437ToCallerUtf8(std::string_view bytes);
 
+// What a caller typed, taken as one unit (the bytes that came together),
+// as CP437. A unit in which every byte from 80h on belongs to a whole, valid
+// UTF-8 character (a lead byte C2h-F4h and its continuation bytes 80h-BFh)
+// came from a UTF-8 terminal: each such character becomes the CP437 byte
+// that shows it, or '?' where none does. Any other unit is CP437 already and
+// comes back as it is: a CP437 keyboard never types a box-drawing byte and
+// then an accented letter, and pasted CP437 art holds bytes that no UTF-8
+// text holds (a lone shade or block, a line of box drawing).
+std::string TypedUnitAsCp437(std::string_view unit);
+// The bytes at the end of `unit` that begin a valid UTF-8 character and may
+// be its first part: the rest may still be on its way. 0 when there are none.
+std::size_t Utf8CharacterBegunAtEnd(std::string_view unit);
+
 // Turns a caller's UTF-8 back into CP437, byte by byte as it arrives: a
 // character of several bytes gives its one CP437 byte once its last byte is
 // in. A character no CP437 byte shows, and bytes that are no UTF-8, give

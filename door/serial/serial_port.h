@@ -77,6 +77,7 @@ class SerialPort {
   void UseLentPort(std::int64_t handle) { lentPort_ = handle; }
   // The caller's terminal speaks UTF-8 instead of CP437.
   void SpeakUtf8() { utf8_ = true; }
+  bool SpeaksUtf8() const { return utf8_; }
 
   bool IsOpen() const { return line_ != nullptr; }
   // True when the caller is on the BBS's connection (standard input and

@@ -9,6 +9,7 @@
 #include "door/terminal/ansi_sequences.h"
 #include "door/terminal/colour_output.h"
 #include "door/waiting.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -54,11 +55,17 @@ Text WaitForUnit(Door& door, const IdleClock& idle) {
   }
   // Everything the caller's side holds at this moment is one unit, up to a
   // bound: a caller who never stops sending must not grow one without end.
+  // The bound never cuts a UTF-8 character in two.
   Text unit;
-  while (unit.size() < kLongestUnit && door.port.CharsWaiting()) {
+  while ((unit.size() < kLongestUnit || Utf8CharacterBegunAtEnd(unit) > 0) &&
+         door.port.CharsWaiting()) {
     unit.push_back(static_cast<char>(door.port.ReadChar()));
     EndIfRemoteCarrierLost(door);
   }
+  // A caller whose terminal sends UTF-8 where CP437 is expected (a BBS that
+  // converts what the door sends but not what is typed) is understood all
+  // the same; with --utf8 the port has turned the unit into CP437 already.
+  if (!door.port.SpeaksUtf8()) unit = TypedUnitAsCp437(unit);
   return unit;
 }
 

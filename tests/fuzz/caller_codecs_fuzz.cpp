@@ -48,5 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string cp437;
   for (char byte : text) typed.Feed(static_cast<std::uint8_t>(byte), cp437);
   FUZZ_CHECK(cp437.size() <= text.size());
+  // A unit typed without --utf8: never longer than it came, and CP437 a UTF-8
+  // terminal was sent comes back as the same bytes when typed back whole.
+  FUZZ_CHECK(TypedUnitAsCp437(text).size() <= text.size());
+  FUZZ_CHECK(TypedUnitAsCp437(Cp437ToCallerUtf8(text)) == text);
   return 0;
 }

@@ -93,3 +93,43 @@ TEST(Utf8ToCp437, ACharacterIsOneByteOnceItsLastByteIsIn) {
 }
 
 }  // namespace
+
+// Without --utf8, what a caller types is taken as UTF-8 only when the whole
+// unit is valid UTF-8 with a character of several bytes in it: a UTF-8
+// terminal's keys and pastes always are, pasted CP437 art (almost) never.
+TEST(TypedUnitAsCp437, AUnitOfWholeUtf8CharactersBecomesCp437) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string cp437;
+  };
+  const Case cases[] = {
+      {"an accented letter", "caf\xC3\xA9", "caf\x82"},
+      {"a three-byte block", "\xE2\x96\x88!", "\xDB!"},
+      {"no CP437 form: a question mark", "\xE2\x82\xAC" "5 \xF0\x9F\x98\x80", "?5 ?"},
+      {"plain ASCII", "hello", "hello"},
+      {"a CP437 letter alone", "Caf\x82", "Caf\x82"},
+      // The banner as pasted CP437: DB B2 would be a character, B0 never.
+      {"CP437 art", "\xB0\xB1\xB2\xDB hi \xDB\xB2\xB1\xB0", "\xB0\xB1\xB2\xDB hi \xDB\xB2\xB1\xB0"},
+      {"blocks and shades", "\xDB\xDB\xB2\xB2\xB1\xB1", "\xDB\xDB\xB2\xB2\xB1\xB1"},
+      {"a valid pair beside a lone byte", "\xC3\xA9\xB0", "\xC3\xA9\xB0"},
+      {"an overlong form", "\xC0\xAF", "\xC0\xAF"},
+      {"a surrogate", "\xED\xA0\x80", "\xED\xA0\x80"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},
+      {"a character cut short", "caf\xC3", "caf\xC3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TypedUnitAsCp437(c.typed), c.cp437);
+  }
+}
+
+TEST(TypedUnitAsCp437, TheStartOfACharacterAtTheEndIsFound) {
+  EXPECT_EQ(Utf8CharacterBegunAtEnd("ab\xC3"), 1u);
+  EXPECT_EQ(Utf8CharacterBegunAtEnd("ab\xE2\x82"), 2u);
+  EXPECT_EQ(Utf8CharacterBegunAtEnd("\xF0\x9F\x98"), 3u);
+  for (const char* whole : {"ab", "ab\xC3\xA9", "\xE2\x82\xAC", "a\xB0", "a\xC0", "\xE0\x80"}) {
+    SCOPED_TRACE(whole);
+    EXPECT_EQ(Utf8CharacterBegunAtEnd(whole), 0u);
+  }
+}

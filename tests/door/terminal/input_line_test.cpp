@@ -134,6 +134,31 @@ TEST(InputLine, ControlBytesNeverReachTheEchoOrTheLine) {
   EXPECT_EQ(rig.Received().find('\x07'), std::string::npos);
 }
 
+// A caller whose terminal sends UTF-8 to a door that speaks CP437 (the BBS
+// converts what the door sends, not what is typed) gets the letters typed,
+// a unit at the bound included; pasted CP437 art stays as it is.
+TEST(InputLine, AUtf8CallersLettersAreTakenAsCp437) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"accented letters", "caf\xC3\xA9 na\xC3\xAFve", "caf\x82 na\x8Bve"},
+      {"no CP437 form", "5\xE2\x82\xAC", "5?"},
+      {"CP437 art", "\xB0\xB1\xB2\xDB hi \xDB\xB2\xB1\xB0", "\xB0\xB1\xB2\xDB hi \xDB\xB2\xB1\xB0"},
+      {"a character across the unit's bound", std::string(255, 'x') + "\xC3\xA9",
+       std::string(255, 'x') + "\x82"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LineRig rig;
+    rig.Caller(c.typed, 1);
+    rig.Caller("\r", 2);
+    EXPECT_EQ(InputLine(rig.door, 73), c.line);
+  }
+}
+
 TEST(InputLine, SysopTypesInPlaceOfTheCaller) {
   DoorRig rig;  // a local caller: no port at all
   rig.fake.Key("o", 1);

@@ -92,6 +92,36 @@ TEST_F(E2eCallerVisit, WholeVisitOnTheCallersScreen) {
   EXPECT_TRUE(caller_.ModesAsAtStart()) << "the BBS's terminal modes are put back";
 }
 
+// A caller whose terminal sends UTF-8 to a door that speaks CP437 (a BBS that
+// converts the door's output for the caller but passes the keys as typed):
+// the letters typed reach the wall as their CP437 bytes, one that CP437 lacks
+// as '?'; a CP437 caller's pasted art stays as it is. One setting serves both.
+TEST_F(E2eCallerVisit, Utf8KeysAndCp437ArtReachTheWallAsCp437) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"UTF-8 keys", "Caf\xC3\xA9 \xE2\x82\xAC" "5", "Caf\x82 ?5"},
+      {"CP437 art", "\xB0\xB1\xB2\xDB hi \xDB\xB2\xB1\xB0", "\xB0\xB1\xB2\xDB hi \xDB\xB2\xB1\xB0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NodeDir node;
+    node.MakeNode(DropFormat::DoorSys, RemoteCaller(), true);
+    CallerTerminal caller;
+    caller.Start(node.path(), {NatterProgram(), "N0"});
+    WaitForPrompt(caller, "45:30");
+    Choose(caller, '2');
+    caller.Send(c.typed);
+    ASSERT_TRUE(caller.WaitForBytes(c.stored + "\xDE\x08", kStep)) << caller.Screen().Dump();
+    caller.Send("\r");
+    ExpectEnd(caller);
+    EXPECT_EQ(RecordOf(node.Read("CONVERS.TXT"), 16), Record(EntryText(c.stored)));
+  }
+}
+
 TEST_F(E2eCallerVisit, AColourCodedEntryArrivesAsItsSequences) {
   node_.Write("CONVERS.TXT", ColourWall());
   Start();

@@ -181,6 +181,22 @@ TEST(E2eSocketVisit, AFailedPostIsToldOnStandardError) {
   EXPECT_FALSE(node.Exists("GONE/WALL"));
 }
 
+// Without --utf8, a caller whose terminal sends UTF-8 (the BBS converts what
+// the door sends, not the keys) has the letters typed kept as CP437.
+TEST(E2eSocketVisit, AUtf8CallersKeysWithoutTheOptionAreKeptAsCp437) {
+  NodeDir node;
+  SocketCaller caller;
+  MakeSocketNode(node, caller);
+  caller.Start(node.path(), {NatterProgram(), "N0"});
+  WaitForPrompt(caller);
+  Choose(caller, '4');
+  caller.Send("na\xC3\xAFve? \xF0\x9F\x98\x80");
+  ASSERT_TRUE(caller.WaitForData("na\x8Bve? ?\xDE\x08", kStep)) << caller.Screen().Dump();
+  caller.Send("\r");
+  EXPECT_TRUE(caller.WaitForExit(kStep).IsExit(0)) << caller.Errors();
+  EXPECT_EQ(RecordOf(node.Read("CONVERS.TXT"), 16), Record(EntryText("na\x8Bve? ?")));
+}
+
 TEST(E2eSocketVisit, OneSetOfFilesServesEveryNodeThroughTheDropFileOption) {
   // Only node 0's files, a DOOR.SYS link file; node 7's DOOR32.SYS is named
   // on the command line under a path full of Ns, after the node.
