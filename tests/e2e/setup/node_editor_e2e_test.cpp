@@ -82,6 +82,17 @@ class NodeEditor : public SetupE2eTest {
     Type(command);
     Press("Enter");
   }
+  // Enter at the entry prompt: node 0's page, the command prompt ready.
+  void LoadNodeZero(ScreenGrid* shown) {
+    Press("Enter");
+    AwaitPage(0, kNodeZero, shown);
+  }
+  // The utility started, and node 0's page loaded from the main menu.
+  void StartOnNodeZero(ScreenGrid* shown) {
+    Start();
+    OpenEditor();
+    if (!HasFatalFailure()) LoadNodeZero(shown);
+  }
   void SaveAs(int node, const Values& values) {
     Command("s");
     ScreenGrid shown(25, 80);
@@ -104,8 +115,7 @@ TEST_F(NodeEditor, NodeZeroSavedAsNodesOneAndEighteen) {
   ExpectText(shown, 13, 1, " of each node.", pc::kGreen);
   ExpectText(shown, 15, 1, kEntryPrompt, pc::kLightRed);
 
-  Press("Enter");
-  AwaitPage(0, kNodeZero, &shown);
+  LoadNodeZero(&shown);
   ASSERT_FALSE(HasFatalFailure());
   ExpectText(shown, 1, 1, "------- ", pc::kYellow);
   ExpectText(shown, 1, 9, "NODE 0 ", pc::kLightGreen);
@@ -157,12 +167,8 @@ TEST_F(NodeEditor, NodeZeroSavedAsNodesOneAndEighteen) {
 // power cut in between would leave the node an empty SETUP file. Each file
 // comes only whole, by the rename of a full one (no creation under its name).
 TEST_F(NodeEditor, AFirstSaveMakesTheNodesFilesOnlyWhole) {
-  Start();
-  OpenEditor();
-  ASSERT_FALSE(HasFatalFailure());
-  Press("Enter");
   ScreenGrid shown(25, 80);
-  AwaitPage(0, kNodeZero, &shown);
+  StartOnNodeZero(&shown);
   ASSERT_FALSE(HasFatalFailure());
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
@@ -197,20 +203,15 @@ TEST_F(NodeEditor, At80x24ThePageKeepsItsNodeLine) {
   ASSERT_TRUE(Await(kEntryPrompt, &shown));
   EXPECT_EQ(shown.Row(1),
             " Okay, now comes an important part, which you can skip if you just have");
-  Press("Enter");
-  AwaitPage(0, kNodeZero, &shown);
+  LoadNodeZero(&shown);
   ASSERT_FALSE(HasFatalFailure());
   ExpectText(shown, 1, 9, "NODE 0 ", pc::kLightGreen);
   ExpectText(shown, 21, 1, "1-9 ", pc::kWhite);
 }
 
 TEST_F(NodeEditor, ChangedOptionsAreSavedWithTheDropFilesMaps) {
-  Start();
-  OpenEditor();
-  ASSERT_FALSE(HasFatalFailure());
-  Press("Enter");
   ScreenGrid shown(25, 80);
-  AwaitPage(0, kNodeZero, &shown);
+  StartOnNodeZero(&shown);
   ASSERT_FALSE(HasFatalFailure());
 
   // Each edit reads at the option's value; the page is not drawn again, so
@@ -264,12 +265,8 @@ TEST_F(NodeEditor, TheLCommandLoadsAnotherNodeAndQSavesNothing) {
                                     "1", "0", "1", "1"}));
   dir_.Write("SETUP.7", FiveRecords({"/srv/natter/", "two", "three", "four", "five"}));
   const auto before = dir_.Snapshot();
-  Start();
-  OpenEditor();
-  ASSERT_FALSE(HasFatalFailure());
-  Press("Enter");
   ScreenGrid shown(25, 80);
-  AwaitPage(0, kNodeZero, &shown);
+  StartOnNodeZero(&shown);
   ASSERT_FALSE(HasFatalFailure());
 
   Command("L");
