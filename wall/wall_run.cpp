@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/main_config.h"
+#include "platform/cp437.h"
 #include "wall/moderation.h"
 #include "wall/wall_entries.h"
 #include "wall/wall_page.h"
@@ -178,10 +179,18 @@ std::string LastName(std::string_view path) {
 }
 
 // The page's title by default: the door directory's name.
+// A name in UTF-8 stays as it is (a Linux directory's); any other is CP437,
+// as a DOS path typed in the setup utility is.
 std::string DefaultTitle(platform::FileSystem& files, const Text& directory) {
   std::string name = LastName(directory);
   if (name.empty() || name == ".") name = LastName(files.CurrentDirectory());
-  return name.empty() ? "Natterboard" : GlyphText(name);
+  if (name.empty()) return "Natterboard";
+  Utf8ToCp437 decoder;
+  std::string cp437;
+  for (const char c : name) decoder.Feed(static_cast<std::uint8_t>(c), cp437);
+  std::string back;
+  for (const char c : cp437) AppendUtf8(back, Cp437Glyph(static_cast<std::uint8_t>(c)));
+  return back == name ? name : GlyphText(name);
 }
 
 // The sysop's template: a text file, its lines joined by LF.

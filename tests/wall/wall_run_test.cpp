@@ -117,6 +117,11 @@ TEST_F(Natterwall, ExportWritesEachFormAndKeepsTheFeedsState) {
   // The title is the door directory's name by default.
   ASSERT_EQ(Run({"--dir", "/srv/bbs/natter/", "export", "--html", "n.html"}), kExitDone);
   EXPECT_NE(File("n.html").find("<title>natter</title>"), std::string::npos);
+  // A Linux directory's name in UTF-8 as it is; a DOS one in CP437 as its glyphs.
+  ASSERT_EQ(Run({"--dir", "/srv/Café/", "export", "--html", "u.html"}), kExitDone);
+  EXPECT_NE(File("u.html").find("<title>Café</title>"), std::string::npos);
+  ASSERT_EQ(Run({"--dir", "C:\\CAF\x90\\", "export", "--html", "d.html"}), kExitDone);
+  EXPECT_NE(File("d.html").find("<title>CAFÉ</title>"), std::string::npos);
 }
 
 TEST_F(Natterwall, ASysopsTemplate) {
