@@ -43,9 +43,10 @@ class TimedFiles : public platform::FileSystem {
     return inner_.AppendLine(path, line);
   }
   platform::FileResult<std::unique_ptr<platform::RecordFile>> OpenRecordFile(
-      const std::string& path, platform::LockMode lock, double lockWaitSeconds) override {
+      const std::string& path, platform::LockMode lock, double lockWaitSeconds,
+      platform::ShareMode share) override {
     const double start = bench::Now();
-    auto opened = inner_.OpenRecordFile(path, lock, lockWaitSeconds);
+    auto opened = inner_.OpenRecordFile(path, lock, lockWaitSeconds, share);
     if (lock == platform::LockMode::kExclusive) waits.push_back(bench::Now() - start);
     return opened;
   }

@@ -35,13 +35,13 @@ Text DirectoryOfPath(std::string_view path) {
 platform::FileResult<std::unique_ptr<platform::RecordFile>> OpenDoorFile(
     platform::FileSystem& files, const std::string& path, platform::LockMode lock,
     double lockWaitSeconds) {
-  auto opened = files.OpenRecordFile(path);
-  if (!opened.ok()) return opened;
   const platform::ShareMode mode = ReadShareSetting(files, DirectoryOfPath(path));
-  if (mode != platform::ShareMode::kAuto) opened.value->UseShareMode(mode);
-  if (const platform::FileError error = opened.value->Lock(lock, lockWaitSeconds);
-      error != platform::FileError::kNone) {
-    return {nullptr, error};
-  }
-  return opened;
+  return files.OpenRecordFile(path, lock, lockWaitSeconds, mode);
+}
+
+platform::FileResult<std::string> ReadDoorFile(platform::FileSystem& files,
+                                               const std::string& path) {
+  auto opened = OpenDoorFile(files, path);
+  if (!opened.ok()) return {{}, opened.error};
+  return platform::ReadAll(*opened.value);
 }

@@ -37,3 +37,9 @@ Text DirectoryOfPath(std::string_view path);
 platform::FileResult<std::unique_ptr<platform::RecordFile>> OpenDoorFile(
     platform::FileSystem& files, const std::string& path,
     platform::LockMode lock = platform::LockMode::kNone, double lockWaitSeconds = 0);
+
+// Every byte of a door directory's file (the journal, the link's pending
+// export), opened as OpenDoorFile opens it: on a network share as the server
+// has it, to its end there. A missing file is created, empty.
+platform::FileResult<std::string> ReadDoorFile(platform::FileSystem& files,
+                                               const std::string& path);

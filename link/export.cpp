@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "common/link_journal.h"
+#include "common/share_setting.h"
 #include "common/wall_file.h"
 #include "link/link_run.h"
 #include "link/packet.h"
@@ -47,7 +48,7 @@ FileError Replace(LinkRun& run, const std::string& path, std::string_view bytes,
 
 // Empties the journal of what `pending` took, keeping what came after.
 FileError EmptyJournal(LinkRun& run, const Pending& pending, Text& failure) {
-  const auto journal = ReadWholeFile(run.host.files, run.Path(kJournalName));
+  const auto journal = ReadDoorFile(run.host.files, run.Path(kJournalName));
   if (!journal.ok()) {
     failure = Describe(run.Path(kJournalName), journal.error);
     return journal.error;
@@ -156,7 +157,7 @@ FileError Deliver(LinkRun& run, const Pending& pending, Text& failure) {
 
 // Reads NATLINK.OUT: no name when it is empty.
 bool ReadPending(LinkRun& run, Pending& pending, Text& failure) {
-  const auto read = ReadWholeFile(run.host.files, run.Path(kPendingName));
+  const auto read = ReadDoorFile(run.host.files, run.Path(kPendingName));
   if (!read.ok()) {
     failure = Describe(run.Path(kPendingName), read.error);
     return false;
@@ -178,7 +179,7 @@ bool ReadPending(LinkRun& run, Pending& pending, Text& failure) {
 // NATLINK.OUT and empties the journal.
 FileError TakeJournal(LinkRun& run, LinkState& state, const Text& wall, Pending& pending,
                       Text& failure) {
-  const auto journal = ReadWholeFile(run.host.files, run.Path(kJournalName));
+  const auto journal = ReadDoorFile(run.host.files, run.Path(kJournalName));
   if (!journal.ok()) {
     failure = Describe(run.Path(kJournalName), journal.error);
     return journal.error;

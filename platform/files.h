@@ -61,9 +61,10 @@ enum class LockMode {
 enum class ShareMode {
   kAuto,     // chosen by the file system the file is on
   kLocal,    // every program on one machine: the kernel's cache is the file
-  kNetwork,  // programs on several machines share the file system: what this
-             // machine caches of the file is dropped when it is opened and
-             // once it is locked, what was written is pushed to the server
+  kNetwork,  // programs on several machines share the file system: the
+             // file is read from the server, past what this machine caches
+             // of it (or that cache is dropped once the file is locked), its
+             // size is the server's, what was written is pushed to the server
              // before the lock goes, and a lock is waited for by repeating a
              // request that does not wait, never by one a signal interrupts
 };
@@ -96,11 +97,8 @@ class RecordFile {
   virtual void Unlock() {}
   // The file's length in bytes, so that a caller can keep every byte of a
   // file it rewrites (zero bytes past the end cannot tell it where it ends).
-  // On a network share it is asked of the server, not of this machine.
+  // On a network share it is the server's, not this machine's.
   virtual FileResult<std::uint64_t> Size() = 0;
-  // Sets how the file is shared; a file is opened in kAuto. A binding that
-  // knows only one machine keeps its one way.
-  virtual void UseShareMode(ShareMode) {}
   // True when the file is handled as shared by several machines.
   virtual bool OnNetworkShare() const { return false; }
 };
@@ -137,10 +135,11 @@ class FileSystem {
   // returns, waiting at most `lockWaitSeconds`; kFileBusy when that passes.
   // A symbolic link is followed only when root, the program's own user or
   // the owner of its directory made it (kAccessDenied otherwise), and never
-  // to create the file it leads to.
-  virtual FileResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string& path,
-                                                                 LockMode lock = LockMode::kNone,
-                                                                 double lockWaitSeconds = 0) = 0;
+  // to create the file it leads to. `share` says how the file is shared; a
+  // binding that knows only one machine keeps its one way.
+  virtual FileResult<std::unique_ptr<RecordFile>> OpenRecordFile(
+      const std::string& path, LockMode lock = LockMode::kNone, double lockWaitSeconds = 0,
+      ShareMode share = ShareMode::kAuto) = 0;
 };
 
 }  // namespace platform

@@ -15,14 +15,6 @@ using platform::FileError;
 constexpr std::size_t kEntryBytes = 2 * kRecordSize;
 constexpr std::size_t kWallBytes = kWallRecords * kRecordSize;
 
-// A file of the door directory read whole, opened as the directory's share
-// setting says (a machine's cached copy is not trusted on a network share).
-platform::FileResult<Text> ReadDoorFile(platform::FileSystem& files, const std::string& path) {
-  auto opened = OpenDoorFile(files, path);
-  if (!opened.ok()) return {{}, opened.error};
-  return platform::ReadAll(*opened.value);
-}
-
 // The journal and an export that an earlier run did not finish, read under
 // the wall's lock, which the door and the link hold while they change them.
 struct LinkFiles {

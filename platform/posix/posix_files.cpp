@@ -38,6 +38,14 @@ constexpr double kLockReringSeconds = 0.01;
 constexpr double kFirstLockPauseSeconds = 0.001;
 constexpr double kLongestLockPauseSeconds = 0.025;
 
+// A share's client keeps the file it found under a name for a while
+// (GlusterFS's for a second): once another machine has put a new file in its
+// place, as the wall link does when it empties the journal, the name still
+// opens the old one, which the server refuses as stale. The name is opened
+// again, with pauses, until the client has looked it up afresh.
+constexpr double kReplacedFileWaitSeconds = 5;
+constexpr double kReplacedFilePauseSeconds = 0.02;
+
 bool IsDirectory(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -254,20 +262,38 @@ bool OffsetFits(std::uint64_t offset, std::size_t length) {
 
 class PosixRecordFile : public RecordFile {
  public:
-  PosixRecordFile(int fd, bool readOnly) : fd_(fd), readOnly_(readOnly) {
-    UseShareMode(ShareMode::kAuto);
+  PosixRecordFile(int fd, bool readOnly, ShareMode mode) : fd_(fd), readOnly_(readOnly) {
+    network_ = mode == ShareMode::kNetwork ||
+               (mode == ShareMode::kAuto && OnNetworkFileSystem(fd_));
+    if (!network_) return;
+    // On a share every read goes past this machine's cache to the server;
+    // where the file system cannot, the cache is dropped at each lock.
+    uncached_ = OpenUncached(fd_);
+    if (uncached_ < 0) {
+      replaced_ = errno == ESTALE;
+      DropCachedCopy(fd_);
+    }
   }
   ~PosixRecordFile() override {
     // On a share the lock goes with the close: what was written goes first.
     if (network_ && unflushed_) SyncData(fd_);
+    if (uncached_ >= 0) close(uncached_);
     close(fd_);  // releases the lock too
   }
   PosixRecordFile(const PosixRecordFile&) = delete;
   PosixRecordFile& operator=(const PosixRecordFile&) = delete;
 
+  // True when, on a share, the name opened names another file by now: one
+  // that another machine put in its place.
+  bool Replaced() const { return replaced_; }
+
   FileResult<std::string> Read(std::uint64_t offset, std::size_t length) override {
     if (!OffsetFits(offset, length)) return {{}, FileError::kFileError};
     std::string bytes(length, '\0');
+    if (uncached_ >= 0) {
+      if (ReadUncached(uncached_, offset, bytes.data(), length) < 0) return {{}, ErrorOf(errno)};
+      return {bytes};  // what the file lacks stays zero bytes
+    }
     std::size_t done = 0;
     while (done < length) {
       const ssize_t got =
@@ -326,8 +352,9 @@ class PosixRecordFile : public RecordFile {
       ReleaseLock(fd_);
       return FileError::kLockNotShared;
     }
-    // Another machine may have changed the file since this one cached it.
-    DropCachedCopy(fd_);
+    // Another machine may have changed the file since this one cached it:
+    // what is read from here on must not come from this machine's cache.
+    if (uncached_ < 0) DropCachedCopy(fd_);
     return FileError::kNone;
   }
 
@@ -340,7 +367,7 @@ class PosixRecordFile : public RecordFile {
 
   FileResult<std::uint64_t> Size() override {
     if (network_) {
-      const std::int64_t size = ServerSize(fd_);
+      const std::int64_t size = ServerSize(fd_, uncached_);
       if (size < 0) return {0, ErrorOf(errno)};
       return {static_cast<std::uint64_t>(size)};
     }
@@ -349,18 +376,14 @@ class PosixRecordFile : public RecordFile {
     return {static_cast<std::uint64_t>(status.st_size)};
   }
 
-  void UseShareMode(ShareMode mode) override {
-    const bool network = mode == ShareMode::kNetwork ||
-                         (mode == ShareMode::kAuto && OnNetworkFileSystem(fd_));
-    if (network && !network_) DropCachedCopy(fd_);
-    network_ = network;
-  }
   bool OnNetworkShare() const override { return network_; }
 
  private:
   int fd_;
   bool readOnly_;
   bool network_ = false;
+  int uncached_ = -1;       // on a share, the open file that reads past the cache
+  bool replaced_ = false;   // see Replaced
   bool unflushed_ = false;  // written since the last flush
 };
 
@@ -383,7 +406,7 @@ OpenedFile OpenAnswering(const std::string& hostPath, Open open, std::string& na
 FileError ErrorOfErrno(int error, const std::string& hostPath) { return ErrorOf(error, hostPath); }
 
 std::unique_ptr<RecordFile> MakeRecordFile(int fd, bool readOnly) {
-  return std::make_unique<PosixRecordFile>(fd, readOnly);
+  return std::make_unique<PosixRecordFile>(fd, readOnly, ShareMode::kAuto);
 }
 
 std::string PosixFileSystem::CurrentDirectory() {
@@ -439,17 +462,29 @@ FileError PosixFileSystem::AppendLine(const std::string& path, std::string_view 
 
 FileResult<std::unique_ptr<RecordFile>> PosixFileSystem::OpenRecordFile(const std::string& path,
                                                                         LockMode lock,
-                                                                        double lockWaitSeconds) {
+                                                                        double lockWaitSeconds,
+                                                                        ShareMode share) {
   const FileResult<std::string> host = HostPath(path);
   if (!host.ok()) return {nullptr, host.error};
-  std::string name;
-  const OpenedFile opened = OpenAnswering(host.value, OpenRecordFileAt, name);
-  if (opened.fd < 0) return {nullptr, ErrorOf(opened.error, name)};
-  std::unique_ptr<RecordFile> file = MakeRecordFile(opened.fd, opened.readOnly);
+  std::unique_ptr<PosixRecordFile> file;
+  const double deadline = MonotonicSeconds() + kReplacedFileWaitSeconds;
+  while (true) {
+    std::string name;
+    const OpenedFile opened = OpenAnswering(host.value, OpenRecordFileAt, name);
+    if (opened.fd < 0 && opened.error != ESTALE) return {nullptr, ErrorOf(opened.error, name)};
+    if (opened.fd >= 0) {
+      file = std::make_unique<PosixRecordFile>(opened.fd, opened.readOnly, share);
+      if (!file->Replaced()) break;
+      file.reset();
+    }
+    // The name still leads to the file another machine replaced.
+    if (MonotonicSeconds() >= deadline) return {nullptr, ErrorOf(ESTALE)};
+    Pause(kReplacedFilePauseSeconds);
+  }
   if (FileError error = file->Lock(lock, lockWaitSeconds); error != FileError::kNone) {
     return {nullptr, error};
   }
-  return {std::move(file)};
+  return {std::unique_ptr<RecordFile>(std::move(file))};
 }
 
 }  // namespace platform::posix

@@ -46,10 +46,13 @@ class PosixFileSystem : public platform::FileSystem {
   // a new file is pushed to the medium with its directory entry.
   // A shared or exclusive lock over the whole file belongs to the open file
   // itself, not to the process, so closing another descriptor of the same
-  // file does not drop it; it goes when the record file is destroyed.
+  // file does not drop it; it goes when the record file is destroyed. On a
+  // network share a name that another machine gave to a new file is opened
+  // again until this machine's client finds the new one.
   FileResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string& path,
                                                          LockMode lock = LockMode::kNone,
-                                                         double lockWaitSeconds = 0) override;
+                                                         double lockWaitSeconds = 0,
+                                                         ShareMode share = ShareMode::kAuto) override;
 };
 
 }  // namespace platform::posix

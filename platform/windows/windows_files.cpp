@@ -341,7 +341,8 @@ FileError WindowsFileSystem::AppendLine(const std::string& path, std::string_vie
 
 FileResult<std::unique_ptr<RecordFile>> WindowsFileSystem::OpenRecordFile(const std::string& path,
                                                                           LockMode lock,
-                                                                          double lockWaitSeconds) {
+                                                                          double lockWaitSeconds,
+                                                                          ShareMode) {
   const std::wstring name = WidePath(path);
   if (name.empty()) return {nullptr, FileError::kBadFileName};
   bool readOnly = false;

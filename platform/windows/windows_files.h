@@ -31,10 +31,12 @@ class WindowsFileSystem : public platform::FileSystem {
   // Other programs may open it too. A lock is LockFileEx over every byte the
   // file can have, shared or exclusive; a lock that is not free at once is
   // waited for in the kernel, at most `lockWaitSeconds`. It goes when the
-  // record file is destroyed.
+  // record file is destroyed. Windows keeps a file on a share whole across
+  // machines itself, so every share mode is the one way.
   FileResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string& path,
                                                          LockMode lock = LockMode::kNone,
-                                                         double lockWaitSeconds = 0) override;
+                                                         double lockWaitSeconds = 0,
+                                                         ShareMode share = ShareMode::kAuto) override;
 
   // The current directory in the OEM code page, as DOS named it; empty when
   // it cannot be had.

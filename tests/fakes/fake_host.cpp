@@ -31,7 +31,8 @@ class LineProxy : public platform::SerialLine {
 // A record file over a string held by the FakeFileSystem.
 class FakeRecordFile : public platform::RecordFile {
  public:
-  FakeRecordFile(FakeFileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
+  FakeRecordFile(FakeFileSystem& files, std::string path, bool network)
+      : files_(files), path_(std::move(path)), network_(network) {}
   platform::FileResult<std::string> Read(std::uint64_t offset, std::size_t length) override {
     const std::string& data = files_.files[path_];
     std::string bytes(length, '\0');
@@ -63,19 +64,12 @@ class FakeRecordFile : public platform::RecordFile {
   }
   void Unlock() override { files_.recordEvents.push_back("U " + path_); }
   platform::FileResult<std::uint64_t> Size() override { return {files_.files[path_].size()}; }
-  void UseShareMode(platform::ShareMode mode) override {
-    network_ = mode == platform::ShareMode::kNetwork;
-    files_.recordEvents.push_back((mode == platform::ShareMode::kNetwork ? "N "
-                                   : mode == platform::ShareMode::kLocal ? "L "
-                                                                         : "A ") +
-                                  path_);
-  }
   bool OnNetworkShare() const override { return network_; }
 
  private:
   FakeFileSystem& files_;
   std::string path_;
-  bool network_ = false;
+  bool network_;
 };
 
 }  // namespace
@@ -230,11 +224,15 @@ platform::FileError FakeFileSystem::AppendLine(const std::string& path, std::str
 }
 
 platform::FileResult<std::unique_ptr<platform::RecordFile>> FakeFileSystem::OpenRecordFile(
-    const std::string& path, platform::LockMode lock, double lockWaitSeconds) {
+    const std::string& path, platform::LockMode lock, double lockWaitSeconds,
+    platform::ShareMode share) {
   if (auto it = failOnOpen.find(path); it != failOnOpen.end()) return {nullptr, it->second};
   if (path.find('\0') != std::string::npos) return {nullptr, platform::FileError::kBadFileName};
   files.try_emplace(path);
-  auto file = std::make_unique<FakeRecordFile>(*this, path);
+  if (share != platform::ShareMode::kAuto) {
+    recordEvents.push_back((share == platform::ShareMode::kNetwork ? "N " : "L ") + path);
+  }
+  auto file = std::make_unique<FakeRecordFile>(*this, path, share == platform::ShareMode::kNetwork);
   file->Lock(lock, lockWaitSeconds);
   return {std::move(file)};
 }

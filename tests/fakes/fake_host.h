@@ -156,8 +156,8 @@ class FakeFileSystem : public platform::FileSystem {
   std::map<std::string, platform::FileError> failOnWrite;  // writes fail
   std::vector<std::string> lockRequests;  // "S path" or "X path", in order
   // What was done to open record files, in order: "W path" a write, "U path"
-  // the lock given up before the close, "F path" a flush; "N path", "L path"
-  // or "A path" the share mode set (network, local, auto).
+  // the lock given up before the close, "F path" a flush; "N path" or
+  // "L path" a file opened as shared by several machines or by one.
   std::vector<std::string> recordEvents;
   std::map<std::string, int> textReads;   // ReadTextLines calls per path
   // Called at each lock request, with the request as lockRequests has it
@@ -170,7 +170,8 @@ class FakeFileSystem : public platform::FileSystem {
   platform::FileError ReplaceFile(const std::string& path, std::string_view bytes) override;
   platform::FileError AppendLine(const std::string& path, std::string_view line) override;
   platform::FileResult<std::unique_ptr<platform::RecordFile>> OpenRecordFile(
-      const std::string& path, platform::LockMode lock, double lockWaitSeconds) override;
+      const std::string& path, platform::LockMode lock, double lockWaitSeconds,
+      platform::ShareMode share) override;
 };
 
 class FakeProcess : public platform::Process {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/link_journal.h"
 #include "tests/link/link_fixture.h"
 
@@ -47,6 +49,19 @@ TEST(Export, TheJournalBecomesOnePacketAndIsEmptied) {
   f.File("door/NATLINK.JRN") = JournalLine({'2', "Cy", "again"});
   EXPECT_EQ(f.Run({"export"}), 0);
   EXPECT_EQ(f.fake.files.files.count("pkt/2b2b4d82.pkt"), 1u);
+}
+
+// On a door directory that several machines share, the journal and the kept
+// packet are read as NATSHARE.CFG says, as the wall is: from the server.
+TEST(Export, TheJournalIsReadAsTheShareSettingSays) {
+  LinkFixture f;
+  f.File("door/NATSHARE.CFG") = "NETWORK\r\n";
+  f.File("door/NATLINK.JRN") = JournalLine({'1', "Ann Lee", "Hi all"});
+  EXPECT_EQ(f.Run({"export"}), 0);
+  const std::vector<std::string>& events = f.fake.files.recordEvents;
+  for (const std::string name : {"door/CONVERS.TXT", "door/NATLINK.JRN", "door/NATLINK.OUT"}) {
+    EXPECT_NE(std::find(events.begin(), events.end(), "N " + name), events.end()) << name;
+  }
 }
 
 TEST(Export, APacketThatCouldNotBeDeliveredGoesOutNextTimeAsItWas) {

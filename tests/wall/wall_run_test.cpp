@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/fakes/fake_wall_host.h"
 #include "tests/wall/wall_fixture.h"
 #include "wall/wall_feed.h"
@@ -95,6 +97,21 @@ TEST_F(Natterwall, RemoveSaysWhatItTookOff) {
   EXPECT_EQ(
       fake.output.errors,
       std::vector<std::string>{"natterwall: D/CONVERS.TXT: Access denied (the wall is unchanged)"});
+}
+
+// The wall and the link's journal are opened as the door directory's
+// NATSHARE.CFG says, as the door and the link open them.
+TEST_F(Natterwall, TheWallAndTheJournalAreOpenedAsTheShareSettingSays) {
+  File("D/CONVERS.TXT") = FullWall();
+  File("D/NATLINK.CFG") = "";
+  File("D/NATSHARE.CFG") = "NETWORK\r\n";
+  ASSERT_EQ(Run({"--dir", "D", "list"}), kExitDone);
+  ASSERT_EQ(Run({"--dir", "D", "remove", "1"}), kExitDone);
+  const std::vector<std::string>& events = fake.files.recordEvents;
+  for (const std::string name : {"D/CONVERS.TXT", "D/NATLINK.JRN", "D/NATLINK.OUT"}) {
+    EXPECT_NE(std::find(events.begin(), events.end(), "N " + name), events.end()) << name;
+  }
+  EXPECT_EQ(std::count(events.begin(), events.end(), "N D/CONVERS.TXT"), 2) << "list and remove";
 }
 
 TEST_F(Natterwall, ExportWritesEachFormAndKeepsTheFeedsState) {

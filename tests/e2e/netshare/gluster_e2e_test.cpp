@@ -9,9 +9,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
+#include "common/link_journal.h"
+#include "common/share_setting.h"
 #include "platform/posix/posix_files.h"
 #include "tests/e2e/netshare/gluster_rig.h"
 #include "tests/e2e/netshare/share_check.h"
@@ -32,14 +37,10 @@ constexpr int kBurst = 2 * kPerMachine;
 // machine's cached copy.
 std::string ReadFromServer(const std::string& path) {
   platform::posix::PosixFileSystem files;
-  auto opened = files.OpenRecordFile(path);
+  auto opened = files.OpenRecordFile(path, platform::LockMode::kShared, kVisitSeconds,
+                                     platform::ShareMode::kNetwork);
   if (!opened.ok()) return "(" + std::string(platform::Describe(opened.error)) + ")";
-  opened.value->UseShareMode(platform::ShareMode::kNetwork);
-  if (opened.value->Lock(platform::LockMode::kShared, kVisitSeconds) != platform::FileError::kNone) {
-    return "(not locked)";
-  }
-  const auto size = opened.value->Size();
-  return opened.value->Read(0, static_cast<std::size_t>(size.value)).value;
+  return platform::ReadAll(*opened.value).value;
 }
 
 class GlusterShare : public ::testing::Test {
@@ -156,6 +157,77 @@ TEST_F(GlusterShare, AKilledMachineLeavesTheOtherGoingOn) {
     all.push_back(door);
   }
   ExpectNothingLost(all, Wall(rig_->b()), Journal(), /*checkShownWalls=*/false);
+}
+
+// How many times each entry was sent in the packets of `directory`.
+std::map<long, int> EntriesInPackets(const std::string& directory) {
+  std::map<long, int> sent;
+  for (const auto& file : std::filesystem::directory_iterator(directory)) {
+    std::ifstream in(file.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (std::size_t at = bytes.find("\rentry "); at != std::string::npos;
+         at = bytes.find("\rentry ", at + 1)) {
+      long sequence = 0;
+      if (std::sscanf(bytes.c_str() + at, "\rentry %ld", &sequence) == 1) ++sent[sequence];
+    }
+  }
+  return sent;
+}
+
+// The wall link exports on machine b again and again while doors post on
+// both machines: b must read the journal as the server has it, or it empties
+// the journal of the lines machine a wrote since b last looked.
+TEST_F(GlusterShare, ExportsOnOneMachineWhileBothPostSendEveryEntryOnce) {
+  const std::string packets = e2e::MakeTempDirectory("natter-gluster-packets-");
+  std::ofstream(rig_->b().mount + "/NATLINK.CFG")
+      << "ADDRESS 21:1/100\nUPLINK 21:1/1\nAREA NATTERBOARD\nORIGIN Owl BBS\nTAG Owl\n"
+         "PACKETS " << packets << "\nJAM " << packets << "/none\n";
+  const std::string exportOnB = std::string(NATTERLINK_PROGRAM) + " --dir " +
+                                e2e::ShellQuote(rig_->b().mount) + " export";
+  std::atomic<bool> posting{true};
+  std::vector<std::string> failures;
+  std::thread exporter([&] {
+    for (bool last = false; !last;) {
+      last = !posting;
+      int status = 0;
+      const std::string said = e2e::RunCommand({"/bin/sh", "-c", exportOnB + " 2>&1"}, &status);
+      if (status != 0) failures.push_back(said);
+    }
+  });
+  const std::vector<std::vector<Visit>> doors = PostAtOnce({1, 2, 3, 21, 22}, 12);
+  posting = false;
+  exporter.join();
+
+  ExpectAllSaved(doors);
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  const std::map<long, int> sent = EntriesInPackets(packets);
+  for (const auto& door : doors) {
+    for (const Visit& visit : door) {
+      EXPECT_EQ(sent.count(visit.entry.sequence) ? sent.at(visit.entry.sequence) : 0, 1)
+          << stress::EntryLine(visit.entry) << " was not sent once";
+    }
+  }
+  EXPECT_EQ(sent.size(), Count(doors)) << "entries sent that no door saved";
+  EXPECT_TRUE(ParseJournal(Journal()).empty()) << Journal();
+  e2e::RemoveTree(packets);
+}
+
+// The wall link empties the journal by putting a new file in its place.
+// Machine a, which looked at the old one a moment before, must write its
+// next line into the new one, not into the file that is gone.
+TEST_F(GlusterShare, AJournalReplacedOnOneMachineIsTheOneTheOtherWritesTo) {
+  std::ofstream(rig_->a().mount + "/NATSHARE.CFG") << "NETWORK\r\n";
+  platform::posix::PosixFileSystem files;
+  const std::string onA = rig_->a().mount + "/NATLINK.JRN";
+  const std::string onB = rig_->b().mount + "/NATLINK.JRN";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::string line = "entry " + std::to_string(round) + " node 1";
+    ASSERT_TRUE(ReadDoorFile(files, onA).ok());
+    ASSERT_EQ(files.ReplaceFile(onB, JournalMarker("00000001.PKT")), platform::FileError::kNone);
+    ASSERT_EQ(AppendToJournal(files, onA, {'1', "Ann", line}), platform::FileError::kNone);
+    EXPECT_EQ(ParseJournal(Journal()).size(), 1u) << Journal();
+  }
 }
 
 // A child process holding the wall's lock through machine a's mount until

@@ -184,9 +184,8 @@ TEST_F(PosixLocks, OnANetworkShareTheWaitRepeatsRequestsWithoutATimer) {
     alarms = 0;
     Holder other(wall, LockMode::kExclusive, c.holdSeconds);
     ASSERT_TRUE(other.holding());
-    auto opened = files.OpenRecordFile(wall);
+    auto opened = files.OpenRecordFile(wall, LockMode::kNone, 0, platform::ShareMode::kNetwork);
     ASSERT_TRUE(opened.ok());
-    opened.value->UseShareMode(platform::ShareMode::kNetwork);
     std::atomic<bool> waiting{true};
     std::atomic<bool> timerSeen{false};
     std::thread watcher([&] {

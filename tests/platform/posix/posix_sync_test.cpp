@@ -98,10 +98,10 @@ TEST(PosixRecordFile, OnANetworkShareTheFlushComesBeforeTheLockGoes) {
   for (const platform::ShareMode mode : {platform::ShareMode::kLocal, platform::ShareMode::kNetwork}) {
     const bool network = mode == platform::ShareMode::kNetwork;
     SCOPED_TRACE(network ? "network" : "local");
-    auto opened = files.OpenRecordFile(dir / "CONVERS.TXT", platform::LockMode::kExclusive, 1);
+    auto opened =
+        files.OpenRecordFile(dir / "CONVERS.TXT", platform::LockMode::kExclusive, 1, mode);
     ASSERT_TRUE(opened.ok());
     platform::RecordFile& file = *opened.value;
-    file.UseShareMode(mode);
     EXPECT_EQ(file.OnNetworkShare(), network);
     DataSyncsUnderLock().clear();
     ASSERT_EQ(file.Write(0, std::string(1280, 'x')), platform::FileError::kNone);
