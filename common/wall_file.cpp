@@ -65,6 +65,13 @@ char ActionOfHeading(std::string_view heading) {
   return 0;
 }
 
+platform::FileResult<Text> ReadWallRecords(platform::FileSystem& files,
+                                           const std::string& wallPath) {
+  auto opened = OpenDoorFile(files, wallPath, platform::LockMode::kShared, kWallLockWaitSeconds);
+  if (!opened.ok()) return {{}, opened.error};
+  return opened.value->Read(0, kWallBytes);
+}
+
 platform::FileError UpdateWall(platform::FileSystem& files, const std::string& wallPath,
                                const std::vector<WallEntry>& entries,
                                const std::function<platform::FileError()>& alsoUnderLock) {

@@ -74,6 +74,12 @@ platform::FileError RewriteWall(platform::FileSystem& files, const std::string& 
                                 const WallRewrite& rewrite,
                                 const std::function<platform::FileError()>& alsoUnderLock = {});
 
+// The sixteen records (1280 bytes, what the file lacks as zero bytes), read
+// under the wall's shared lock so that no update is seen half done, the
+// wall opened as UpdateWall opens it. A missing wall is created, empty.
+platform::FileResult<Text> ReadWallRecords(platform::FileSystem& files,
+                                           const std::string& wallPath);
+
 // A write made under the wall's lock just after the wall's own, and pushed
 // to the medium with it once the lock is given up: the open file it wrote,
 // not yet flushed (null when it had nothing to write), or its failure.

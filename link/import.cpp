@@ -193,14 +193,6 @@ FileError Keep(LinkRun& run, const LinkState& state, Text& failure) {
   return error;
 }
 
-// The wall's sixteen records, read under its shared lock.
-platform::FileResult<Text> ReadWall(LinkRun& run) {
-  auto opened = run.host.files.OpenRecordFile(run.WallPath(), platform::LockMode::kShared,
-                                             kWallLockWaitSeconds);
-  if (!opened.ok()) return {{}, opened.error};
-  return opened.value->Read(0, kWallRecords * kRecordSize);
-}
-
 // Puts the entries of an import that stopped midway that did not reach the
 // wall, then `entries`, on the wall, kept in `state` first. The state is
 // written while the wall is not locked, with the wall as read just before;
@@ -223,7 +215,7 @@ FileError PutOnWall(LinkRun& run, LinkState& state, const std::vector<WallEntry>
     for (const WallEntry& entry : state.pending) wall = ShiftWall(wall, entry.heading, entry.text);
     return !state.pending.empty();
   };
-  const auto read = ReadWall(run);
+  const auto read = ReadWallRecords(run.host.files, run.WallPath());
   if (!read.ok()) {
     failure = run.WallPath() + ": " + Text(platform::Describe(read.error));
     return read.error;

@@ -32,10 +32,7 @@ platform::FileResult<Text> ReadWall(WallRun& run) {
   if (files.ReadTextLines(run.WallPath()).error == FileError::kFileNotFound) {
     return {Text(kWallBytes, '\0')};
   }
-  auto opened =
-      OpenDoorFile(files, run.WallPath(), platform::LockMode::kShared, kWallLockWaitSeconds);
-  if (!opened.ok()) return {{}, opened.error};
-  return opened.value->Read(0, kWallBytes);
+  return ReadWallRecords(files, run.WallPath());
 }
 
 // Whether the banner's two rows are as the door draws them over an empty
