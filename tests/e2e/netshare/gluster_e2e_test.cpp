@@ -230,54 +230,6 @@ TEST_F(GlusterShare, AJournalReplacedOnOneMachineIsTheOneTheOtherWritesTo) {
   }
 }
 
-// A child process holding the wall's lock through machine a's mount until
-// told to let go.
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& wallPath) {
-    int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = open(wallPath.c_str(), O_RDWR);
-      struct flock request {};
-      request.l_type = F_WRLCK;
-      request.l_whence = SEEK_SET;
-      const char answer = fd >= 0 && fcntl(fd, F_OFD_SETLK, &request) == 0 ? '1' : '0';
-      char go = 0;
-      if (write(ready[1], &answer, 1) != 1 || read(release[0], &go, 1) != 1) _exit(1);
-      close(fd);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    release_ = release[1];
-    char answer = 0;
-    holding_ = read(ready[0], &answer, 1) == 1 && answer == '1';
-    close(ready[0]);
-  }
-  ~LockHolder() {
-    LetGo();
-    if (pid_ > 0) e2e::KillChild(pid_);
-  }
-  bool Holding() const { return holding_; }
-  // Lets go of the lock and waits until the holder has ended.
-  bool LetGo() {
-    if (release_ < 0) return true;
-    (void)!write(release_, "!", 1);
-    close(release_);
-    release_ = -1;
-    const bool ended = e2e::WaitForChild(pid_, kVisitSeconds).ended;
-    if (ended) pid_ = -1;
-    return ended;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool holding_ = false;
-};
-
 TEST_F(GlusterShare, ALockHolderCutOffHoldsTheOthersOffUntilItIsBack) {
   LockHolder holder(rig_->a().mount + "/CONVERS.TXT");
   ASSERT_TRUE(holder.Holding());

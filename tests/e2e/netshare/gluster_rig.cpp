@@ -102,7 +102,8 @@ void ClearDeadRigs() {
   }
 }
 
-// Starts `argv` as a child that dies with the test.
+}  // namespace
+
 pid_t StartChild(const std::vector<std::string>& argv, const std::string& output) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
@@ -130,8 +131,6 @@ bool IsFuseMount(const std::string& path) {
   struct statfs status {};
   return statfs(path.c_str(), &status) == 0 && status.f_type == kFuseMagic;
 }
-
-}  // namespace
 
 bool MakePrivateMounts(std::string& whyNot) {
   static bool made = false;

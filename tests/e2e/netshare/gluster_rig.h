@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace netshare {
 
@@ -20,6 +21,14 @@ namespace netshare {
 // that what it mounts is seen by it and its children only and vanishes with
 // them however the test ends; false, with the reason, when it cannot.
 bool MakePrivateMounts(std::string& whyNot);
+
+// Starts `argv` as a child that dies with the test, its output appended to
+// the file `output`.
+pid_t StartChild(const std::vector<std::string>& argv, const std::string& output);
+// Ends a child StartChild started, by its id, and forgets it.
+void EndChild(pid_t& pid);
+// True when a FUSE file system is mounted at `path`.
+bool IsFuseMount(const std::string& path);
 
 struct Client {
   std::string name;    // "a"

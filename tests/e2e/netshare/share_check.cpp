@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "tests/e2e/netshare/share_check.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
 #include "common/link_journal.h"
+#include "tests/e2e/process_tools.h"
 #include "tests/stress/caller_script.h"
 
 namespace netshare {
@@ -79,6 +82,44 @@ void ExpectNothingLost(const std::vector<std::vector<Visit>>& doors, const std::
   EXPECT_TRUE(std::equal(final.entries.begin(), final.entries.end(),
                          history.end() - static_cast<long>(final.entries.size())))
       << "the wall does not end with the last entries saved";
+}
+
+LockHolder::LockHolder(const std::string& path) {
+  int ready[2], release[2];
+  if (pipe(ready) != 0 || pipe(release) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int fd = open(path.c_str(), O_RDWR);
+    struct flock request {};
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+    const char answer = fd >= 0 && fcntl(fd, F_OFD_SETLK, &request) == 0 ? '1' : '0';
+    char go = 0;
+    if (write(ready[1], &answer, 1) != 1 || read(release[0], &go, 1) != 1) _exit(1);
+    close(fd);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  release_ = release[1];
+  char answer = 0;
+  holding_ = read(ready[0], &answer, 1) == 1 && answer == '1';
+  close(ready[0]);
+}
+
+LockHolder::~LockHolder() {
+  LetGo();
+  if (pid_ > 0) e2e::KillChild(pid_);
+}
+
+bool LockHolder::LetGo() {
+  if (release_ < 0) return true;
+  (void)!write(release_, "!", 1);
+  close(release_);
+  release_ = -1;
+  const bool ended = e2e::WaitForChild(pid_, kVisitSeconds).ended;
+  if (ended) pid_ = -1;
+  return ended;
 }
 
 }  // namespace netshare

@@ -5,6 +5,8 @@
 // the wall ends as its last eight.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -36,5 +38,23 @@ std::vector<stress::Entry> JournalHistory(const std::string& journal);
 // an entry on the wall that the journal never got.
 void ExpectNothingLost(const std::vector<std::vector<Visit>>& doors, const std::string& wall,
                        const std::string& journal, bool checkShownWalls = true);
+
+// A child process holding an exclusive lock on the file `path` (through the
+// mount of one machine) until told to let go.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path);
+  ~LockHolder();
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool Holding() const { return holding_; }
+  // Lets go of the lock and waits until the holder has ended.
+  bool LetGo();
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool holding_ = false;
+};
 
 }  // namespace netshare
