@@ -27,6 +27,15 @@ class SerialLine {
   virtual bool HasInput() = 0;
   // The next received byte, or -1 when none is waiting.
   virtual int ReadByte() = 0;
+  // Appends to `bytes` the received bytes that wait now, at most `most`, in
+  // order, as ReadByte would give them one by one; their count.
+  virtual std::size_t ReadWaiting(std::string& bytes, std::size_t most) {
+    std::size_t count = 0;
+    for (int byte; count < most && HasInput() && (byte = ReadByte()) >= 0; ++count) {
+      bytes.push_back(static_cast<char>(byte));
+    }
+    return count;
+  }
   // Sends the bytes in order; false when the carrier is known lost. A line
   // may queue them: queued bytes go out before the program next waits for
   // input, before it ends, when the line is restored, or on Flush.

@@ -105,6 +105,16 @@ std::uint8_t SerialPort::ReadChar() {
   return byte < 0 ? 0 : static_cast<std::uint8_t>(byte);
 }
 
+void SerialPort::ReadWaiting(std::string& bytes, std::size_t most) {
+  if (!line_ || most == 0 || !CharsWaiting()) return;
+  // Decoded UTF-8 comes a character at a time, from the decoder.
+  if (utf8_) {
+    bytes.push_back(static_cast<char>(ReadChar()));
+    return;
+  }
+  line_->ReadWaiting(bytes, most);
+}
+
 void SerialPort::SendString(std::string_view bytes) {
   if (!line_) return;
   const bool sent = utf8_ ? line_->Send(Cp437ToCallerUtf8(bytes)) : line_->Send(bytes);

@@ -61,6 +61,9 @@ class SerialPort {
   bool CharsWaiting();
   // The next received byte, 0 when none.
   std::uint8_t ReadChar();
+  // The received bytes that wait now, at most `most`, appended to `bytes` as
+  // ReadChar would give them one by one.
+  void ReadWaiting(std::string& bytes, std::size_t most);
   // Sends the bytes in order, stopping when the carrier is lost. The line may
   // only queue them: they go out at the latest on Flush.
   void SendString(std::string_view bytes);

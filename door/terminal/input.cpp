@@ -4,6 +4,7 @@
 #include "door/terminal/input.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "door/terminal/ansi_sequences.h"
@@ -35,11 +36,15 @@ constexpr std::size_t kLongestUnit = 256;
   EndRun(door);
 }
 
-// Blank over the block, back two, and the block one column to the left.
-void EraseOne(Door& door) {
-  Send(door, " \b\b \b");
-  Send(door, kCursorBlock);
-}
+// The echo of one erase: a blank over the block, back two, a blank over the
+// erased byte and back, and the block one column to the left.
+constexpr std::string_view kEraseEcho = " \b\b \b\xde\b";
+// The echoes of as many erases as one unit can hold, one after another.
+constexpr auto kEraseEchoes = [] {
+  std::array<char, kLongestUnit * kEraseEcho.size()> echoes{};
+  for (std::size_t i = 0; i < echoes.size(); ++i) echoes[i] = kEraseEcho[i % kEraseEcho.size()];
+  return echoes;
+}();
 
 // Waits until the local keyboard or the caller has something and returns it
 // as one input unit; the idle limit or a lost carrier ends the run meanwhile.
@@ -55,11 +60,14 @@ Text WaitForUnit(Door& door, const IdleClock& idle) {
   }
   // Everything the caller's side holds at this moment is one unit, up to a
   // bound: a caller who never stops sending must not grow one without end.
-  // The bound never cuts a UTF-8 character in two.
+  // The bound never cuts a UTF-8 character in two. The bytes already
+  // received are taken together, each run of them as ReadChar would give
+  // them one by one, with the carrier asked after it; past the bound, one
+  // byte at a time until the character is whole.
   Text unit;
   while ((unit.size() < kLongestUnit || Utf8CharacterBegunAtEnd(unit) > 0) &&
          door.port.CharsWaiting()) {
-    unit.push_back(static_cast<char>(door.port.ReadChar()));
+    door.port.ReadWaiting(unit, unit.size() < kLongestUnit ? kLongestUnit - unit.size() : 1);
     EndIfRemoteCarrierLost(door);
   }
   // A caller whose terminal sends UTF-8 where CP437 is expected (a BBS that
@@ -107,13 +115,19 @@ bool EndsLine(std::string_view unit) {
 // Takes one unit of text into the line: its erases first, then the unit's
 // printable bytes echoed and appended while the line has room.
 void TakeUnit(Door& door, Text& line, std::string_view unit, std::int16_t maxLength) {
-  // Every backspace in the unit erases one byte of the line.
+  // Every backspace in the unit erases one byte of the line. Their echoes
+  // go out together, as one text: the same bytes in the same order as an
+  // echo sent for each.
+  std::size_t erased = 0;
   for (unsigned char byte : unit) {
     EndIfRemoteCarrierLost(door);
-    if (IsErase(byte) && !line.empty()) {
-      EraseOne(door);
-      line.pop_back();
-    }
+    if (IsErase(byte) && line.size() > erased) ++erased;
+  }
+  line.resize(line.size() - erased);
+  for (std::size_t left = erased; left > 0;) {
+    const std::size_t now = std::min(left, kLongestUnit);
+    Send(door, std::string_view(kEraseEchoes.data(), now * kEraseEcho.size()));
+    left -= now;
   }
   // Only the unit's printable bytes may reach the line, never a control
   // byte that would act on every later caller's terminal.

@@ -102,6 +102,16 @@ int DescriptorLine::ReadByte() {
   return static_cast<unsigned char>(buffer_[next_++]);
 }
 
+std::size_t DescriptorLine::ReadWaiting(std::string& bytes, std::size_t most) {
+  if (!HasInput()) return 0;
+  // What the buffer holds, in one piece: a paste or a fast typist's keys
+  // are taken at once, not byte by byte.
+  const std::size_t count = std::min(most, buffer_.size() - next_);
+  bytes.append(buffer_, next_, count);
+  next_ += count;
+  return count;
+}
+
 ssize_t DescriptorLine::ReadSome(char* bytes, std::size_t size) {
   return read(readFd_, bytes, size);
 }

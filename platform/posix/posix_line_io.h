@@ -38,6 +38,7 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   // carrier lost.
   bool HasInput() override;
   int ReadByte() override;
+  std::size_t ReadWaiting(std::string& bytes, std::size_t most) override;
   // Queues the bytes; false once the carrier is known lost.
   bool Send(std::string_view bytes) override;
   // Writes what is queued in small pieces, each after poll() said the

@@ -128,6 +128,24 @@ TEST(LineConnection, BytesPassUnchangedBothWays) {
   EXPECT_FALSE(line->CarrierLost());
 }
 
+// What has come is taken in pieces of at most the size asked for, in order,
+// as ReadByte would give it; what is left stays for the next read.
+TEST(LineConnection, WaitingBytesAreTakenTogetherUpToTheMost) {
+  PtyPair pty;
+  PollRegistry registry;
+  auto line = OpenConnectionOn(registry, pty.slave(), pty.slave());
+  std::string taken;
+  EXPECT_EQ(line->ReadWaiting(taken, 10), 0u);
+  pty.Type("a\bb\bcdef");
+  ASSERT_TRUE(PtyPair::WaitReadable(pty.slave()));
+  EXPECT_EQ(line->ReadWaiting(taken, 3), 3u);
+  EXPECT_EQ(taken, "a\bb");
+  EXPECT_EQ(line->ReadByte(), '\b');
+  EXPECT_EQ(line->ReadWaiting(taken, 100), 4u);
+  EXPECT_EQ(taken, "a\bbcdef");
+  EXPECT_FALSE(line->HasInput());
+}
+
 // A screen's texts leave as one piece when the door next waits: nothing of
 // them reaches the caller before, all of them in order after.
 TEST(LineConnection, WhatIsSentGoesOutBeforeTheWaiterSleeps) {
