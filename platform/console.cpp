@@ -52,26 +52,26 @@ void Console::Print(std::string_view bytes) {
     }
     // The bytes up to the next CR that fit on the cursor's row, in the
     // current colour, then the cursor after them; one that fills column 80
-    // wraps, as PrintByte does.
+    // wraps, as PrintByte does. One pass finds the CR and fills the cells:
+    // the texts shown are mostly a few bytes long.
     const int column = screen_.cursorColumn;
-    const std::size_t room = static_cast<std::size_t>(Screen::kColumns - column + 1);
-    const std::string_view row = bytes.substr(at, room);
-    const std::size_t end = at + std::min(row.find('\r'), row.size());
+    const std::size_t end = at + std::min(bytes.size() - at,
+                                          static_cast<std::size_t>(Screen::kColumns - column + 1));
     const auto foreground = static_cast<std::uint8_t>(foreground_);
     const auto background = static_cast<std::uint8_t>(background_);
     Cell* cell = &screen_.cells[screen_.cursorRow - 1][column - 1];
-    for (std::size_t i = at; i < end; ++i, ++cell) {
-      *cell = Cell{static_cast<std::uint8_t>(bytes[i]), foreground, background};
+    const std::size_t first = at;
+    for (; at < end && bytes[at] != '\r'; ++at, ++cell) {
+      *cell = Cell{static_cast<std::uint8_t>(bytes[at]), foreground, background};
     }
     screen_.changedRows |= std::uint32_t{1} << (screen_.cursorRow - 1);
-    const int last = column + static_cast<int>(end - at) - 1;  // the column of the last byte
+    const int last = column + static_cast<int>(at - first) - 1;  // the column of the last byte
     if (last < Screen::kColumns) {
       screen_.cursorColumn = last + 1;
     } else {
       screen_.cursorColumn = Screen::kColumns;
       if (screen_.cursorRow <= areaBottom_) NextRow();
     }
-    at = end;
   }
 }
 

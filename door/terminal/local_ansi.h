@@ -39,7 +39,14 @@ class AnsiInterpreter {
   std::size_t Run(std::size_t at) const;
   // Feeds the first `count` bytes of such a run at once.
   void FeedRun(std::size_t at, std::size_t count) {
-    if (!inSequence_) console_.Print(text_.substr(at, count));
+    if (inSequence_) return;
+    // A single byte (between the BS of an erase's echo, say) goes straight to
+    // its cell.
+    if (count == 1) {
+      console_.PrintByte(static_cast<unsigned char>(text_[at]));
+    } else {
+      console_.Print(text_.substr(at, count));
+    }
   }
 
  private:
