@@ -31,8 +31,8 @@ class WindowsFileSystem : public platform::FileSystem {
   // Other programs may open it too. A lock is LockFileEx over every byte the
   // file can have, shared or exclusive; a lock that is not free at once is
   // waited for in the kernel, at most `lockWaitSeconds`. It goes when the
-  // record file is destroyed. Windows keeps a file on a share whole across
-  // machines itself, so every share mode is the one way.
+  // record file is destroyed. The share mode is not used: every file is
+  // handled the one way, on a share as on a local disk.
   FileResult<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string& path,
                                                          LockMode lock = LockMode::kNone,
                                                          double lockWaitSeconds = 0,
