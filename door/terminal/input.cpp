@@ -73,7 +73,10 @@ Text WaitForUnit(Door& door, const IdleClock& idle) {
   // A caller whose terminal sends UTF-8 where CP437 is expected (a BBS that
   // converts what the door sends but not what is typed) is understood all
   // the same; with --utf8 the port has turned the unit into CP437 already.
-  if (!door.port.SpeaksUtf8()) unit = TypedUnitAsCp437(unit);
+  const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+  if (!door.port.SpeaksUtf8() && std::any_of(unit.begin(), unit.end(), high)) {
+    unit = TypedUnitAsCp437(unit);
+  }
   return unit;
 }
 
