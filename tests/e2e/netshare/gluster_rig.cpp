@@ -143,15 +143,20 @@ bool MakePrivateMounts(std::string& whyNot) {
   return true;
 }
 
-std::unique_ptr<GlusterRig> GlusterRig::Make(std::string& whyNot) {
+bool CanMountFuse(std::string& whyNot) {
   if (geteuid() != 0) {
-    whyNot = "a GlusterFS server, network namespaces and FUSE mounts need root here";
-    return nullptr;
+    whyNot = "FUSE mounts and network namespaces need root here";
+    return false;
   }
   if (access("/dev/fuse", R_OK | W_OK) != 0) {
     whyNot = "there is no /dev/fuse";
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+std::unique_ptr<GlusterRig> GlusterRig::Make(std::string& whyNot) {
+  if (!CanMountFuse(whyNot)) return nullptr;
   if (Run("command -v glusterd && command -v glusterfs && command -v gluster && command -v nsenter")
           .find("nsenter") == std::string::npos) {
     whyNot = "glusterfs-server, glusterfs-client or nsenter is not installed";

@@ -22,6 +22,10 @@ namespace netshare {
 // them however the test ends; false, with the reason, when it cannot.
 bool MakePrivateMounts(std::string& whyNot);
 
+// True when this process may mount FUSE file systems (it is root and there
+// is a /dev/fuse); false, with the reason, when it may not.
+bool CanMountFuse(std::string& whyNot);
+
 // Starts `argv` as a child that dies with the test, its output appended to
 // the file `output`.
 pid_t StartChild(const std::vector<std::string>& argv, const std::string& output);

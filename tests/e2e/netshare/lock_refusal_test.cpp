@@ -31,14 +31,7 @@ std::string ReadFile(const std::string& path) {
 class BindfsPair {
  public:
   static std::unique_ptr<BindfsPair> Make(std::string& whyNot) {
-    if (geteuid() != 0) {
-      whyNot = "FUSE mounts need root here";
-      return nullptr;
-    }
-    if (access("/dev/fuse", R_OK | W_OK) != 0) {
-      whyNot = "there is no /dev/fuse";
-      return nullptr;
-    }
+    if (!CanMountFuse(whyNot)) return nullptr;
     if (e2e::RunCommand({"/bin/sh", "-c", "command -v bindfs"}).empty()) {
       whyNot = "bindfs is not installed";
       return nullptr;
