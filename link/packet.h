@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/calendar.h"
 #include "common/link_journal.h"
 #include "common/text.h"
 #include "link/link_config.h"
@@ -17,17 +18,6 @@ inline constexpr std::string_view kProgramVersion = "0.1.0";
 inline constexpr std::string_view kSubject = "Natterboard";
 // The kludge that carries an entry's action and its system's TAG.
 inline constexpr std::string_view kNatterKludge = "NATTER:";
-
-// A moment of the calendar, in UTC.
-struct CalendarTime {
-  int year = 1970;
-  int month = 1;  // 1 to 12
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-};
-CalendarTime CalendarOf(std::int64_t unixSeconds);
 
 // "DD Mon YY  HH:MM:SS", the packed message's date.
 Text MessageDate(const CalendarTime& time);

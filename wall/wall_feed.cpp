@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "common/calendar.h"
 #include "common/main_config.h"
 #include "common/wall_file.h"
 #include "wall/wall_page.h"
@@ -142,28 +143,10 @@ WallState SeeWall(const WallState& before, const std::vector<WallItem>& items, s
 }
 
 std::string Rfc3339(std::int64_t unixSeconds) {
-  // Days since 1970 to the civil date (Howard Hinnant's algorithm).
-  std::int64_t days = unixSeconds / 86400;
-  std::int64_t seconds = unixSeconds % 86400;
-  if (seconds < 0) {
-    seconds += 86400;
-    --days;
-  }
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t dayOfEra = z - era * 146097;
-  const std::int64_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-  const std::int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  const CalendarTime time = CalendarOf(unixSeconds);
   char text[96];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ",
-                static_cast<long long>(year), static_cast<long long>(month),
-                static_cast<long long>(day), static_cast<long long>(seconds / 3600),
-                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", time.year, time.month,
+                time.day, time.hour, time.minute, time.second);
   return text;
 }
 
