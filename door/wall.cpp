@@ -95,8 +95,9 @@ void AddWallEntry(Door& door, const Text& text, const Text& heading) {
     // under the wall's lock, after the wall, and flushed with the wall once
     // the lock is given up: the visit still ends only when both are on the
     // medium. A stop between the wall's write and the line's leaves the entry
-    // on the wall alone; natterlink's export finds the wall's own entries
-    // that no journal line carried, and sends those too.
+    // on the wall alone: natterlink's next export compares the wall with its
+    // last look and sends the door's entries that no journal line, import or
+    // earlier export accounts for, as long as they are still on the wall.
     const char action = ActionOfHeading(heading);
     // The line carries the visit's time, for the message's date.
     const Text time = door.host.clock.LocalTimestamp();
