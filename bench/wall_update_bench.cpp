@@ -105,7 +105,7 @@ void AddWallEntryBench(benchmark::State& state, WallBench& context, const Varian
 }
 
 // The same update with nothing but the system calls: open, a lock that the
-// kernel hands on as soon as it is free, read, write, flush, close.
+// kernel hands on as soon as it is free, read, write, unlock, flush, close.
 void BareUpdateBench(benchmark::State& state, WallBench& context, const Variant& variant) {
   const std::string path = context.directory + "BARE.TXT";
   char wall[kWallBytes];
@@ -124,6 +124,11 @@ void BareUpdateBench(benchmark::State& state, WallBench& context, const Variant&
     std::memmove(wall, wall + 160, sizeof wall - 160);
     std::memset(wall + sizeof wall - 160, 'x', 160);
     benchmark::DoNotOptimize(pwrite(fd, wall, sizeof wall, 0));
+    // As the door does: the lock given up before the flush.
+    struct flock unlock {};
+    unlock.l_type = F_UNLCK;
+    unlock.l_whence = SEEK_SET;
+    fcntl(fd, F_OFD_SETLK, &unlock);
     fdatasync(fd);
     close(fd);
   }
