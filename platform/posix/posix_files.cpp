@@ -371,9 +371,10 @@ class PosixRecordFile : public RecordFile {
       if (size < 0) return {0, ErrorOf(errno)};
       return {static_cast<std::uint64_t>(size)};
     }
-    struct stat status {};
-    if (fstat(fd_, &status) != 0) return {0, ErrorOf(errno)};
-    return {static_cast<std::uint64_t>(status.st_size)};
+    mode_t mode = 0;
+    off_t size = 0;
+    if (TypeAndSize(fd_, mode, size) != 0) return {0, ErrorOf(errno)};
+    return {static_cast<std::uint64_t>(size)};
   }
 
   bool OnNetworkShare() const override { return network_; }

@@ -9,6 +9,24 @@
 #include <cerrno>
 
 namespace platform::posix {
+
+int TypeAndSize(int fd, mode_t& mode, off_t& size) {
+#if defined(__linux__) && defined(STATX_TYPE)
+  struct statx asked {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE, &asked) == 0) {
+    mode = asked.stx_mode;
+    size = static_cast<off_t>(asked.stx_size);
+    return 0;
+  }
+  if (errno != ENOSYS) return -1;
+#endif
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return -1;
+  mode = status.st_mode;
+  size = status.st_size;
+  return 0;
+}
+
 namespace {
 
 // Every open of ours: no wait for a FIFO's other end or a line's carrier, no
@@ -23,10 +41,11 @@ int NotRegular(mode_t mode) {
 
 // Keeps `opened` only when its descriptor is a regular file, with its length.
 OpenedFile KeepRegular(OpenedFile opened) {
-  struct stat status {};
   if (opened.fd < 0) return opened;
-  const int error = fstat(opened.fd, &status) != 0 ? errno : NotRegular(status.st_mode);
-  opened.size = status.st_size;
+  mode_t mode = 0;
+  off_t size = 0;
+  const int error = TypeAndSize(opened.fd, mode, size) != 0 ? errno : NotRegular(mode);
+  opened.size = size;
   if (error == 0) return opened;
   close(opened.fd);
   return {-1, error};

@@ -19,6 +19,13 @@ namespace platform::posix {
 // bytes; a file past this is no such file (a log, a device, a mistake).
 inline constexpr std::size_t kTextFileLimit = kLargestTextFile;
 
+// The type and size of an open file, asked for without its times. A program
+// that asks for a file's times, as fstat does, makes the kernel stamp the
+// file's next change afresh (and write its inode) rather than leave a stamp
+// of the same moment: a thousand nodes writing the visit log, each asking
+// first, lost a quarter of their rate to it.
+int TypeAndSize(int fd, mode_t& mode, off_t& size);
+
 // The directory part of a host path: "." for a bare name, "/" for the root.
 std::string DirectoryOf(const std::string& hostPath);
 
