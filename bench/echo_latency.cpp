@@ -4,6 +4,9 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,21 +102,52 @@ EchoRun Echoes(int keys) {
   return run;
 }
 
-// Keeps a program on one processor: the last one this harness may use. The
-// door and the floor of a figure are kept on the same one, so that neither
-// gains or loses by where the scheduler wakes it.
-void PinToOneCpu(pid_t pid) {
+// The processor this harness may use that was idle the longest over a fifth
+// of a second: the one where other work on the machine disturbs a figure
+// least. -1 when none can be told.
+int QuietestCpu() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-  int last = -1;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+  const auto idle = [] {
+    std::vector<long long> ticks(CPU_SETSIZE, -1);
+    std::ifstream stat("/proc/stat");
+    std::string name;
+    long long user = 0, nice = 0, system = 0, idleTicks = 0;
+    while (stat >> name) {
+      if (name.rfind("cpu", 0) == 0 && name.size() > 3 &&
+          (stat >> user >> nice >> system >> idleTicks)) {
+        const int cpu = std::atoi(name.c_str() + 3);
+        if (cpu >= 0 && cpu < CPU_SETSIZE) ticks[static_cast<std::size_t>(cpu)] = idleTicks;
+      }
+      stat.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return ticks;
+  };
+  const std::vector<long long> before = idle();
+  DrainFor({}, 0.2);
+  const std::vector<long long> after = idle();
+  int best = -1;
+  long long mostIdle = -1;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &allowed)) last = cpu;
+    const auto i = static_cast<std::size_t>(cpu);
+    if (!CPU_ISSET(cpu, &allowed) || before[i] < 0 || after[i] < 0) continue;
+    if (after[i] - before[i] > mostIdle) {
+      mostIdle = after[i] - before[i];
+      best = cpu;
+    }
   }
-  if (last < 0) return;
+  return best;
+}
+
+// Keeps a program on processor `cpu`. The door and the floor of a figure
+// are kept on the same one, so that neither gains or loses by where the
+// scheduler wakes it.
+void PinToCpu(pid_t pid, int cpu) {
+  if (cpu < 0) return;
   cpu_set_t one;
   CPU_ZERO(&one);
-  CPU_SET(last, &one);
+  CPU_SET(cpu, &one);
   sched_setaffinity(pid, sizeof one, &one);
 }
 
@@ -162,10 +196,11 @@ struct SlowLine {
 SlowLine SlowLineCpu(double seconds) {
   SlowLine result;
   const std::string directory = MakeScratchDirectory("natter-slow-");
+  const int cpu = QuietestCpu();
   {
     std::unique_ptr<DoorVisit> visit =
         DoorVisit::Start(directory, CallerLine::kStandardIo, result.error);
-    if (visit) PinToOneCpu(visit->child().pid());
+    if (visit) PinToCpu(visit->child().pid(), cpu);
     if (visit && !visit->WaitForPrompt(kStepSeconds)) result.error = "no action prompt";
     if (visit && result.error.empty() && !visit->ChooseSay(kStepSeconds)) {
       result.error = "no input bar";
@@ -178,19 +213,19 @@ SlowLine SlowLineCpu(double seconds) {
     launch.rawTerminal = true;
     std::optional<Child> floor = Child::Start(launch);
     if (!floor && result.error.empty()) result.error = "fork failed";
-    if (floor) PinToOneCpu(floor->pid());
+    if (floor) PinToCpu(floor->pid(), cpu);
     DrainFor({&stream}, 0.1);
     const int rounds = std::max(1, static_cast<int>(seconds));
     for (int r = 0; r < rounds && visit && floor && result.error.empty(); ++r) {
-      const std::vector<double> cpu = CpuAtLinePace(
+      const std::vector<double> spent = CpuAtLinePace(
           {{&visit->child(), &visit->caller()}, {&*floor, &stream}}, seconds / rounds);
-      if (cpu[1] <= 0) {
+      if (spent[1] <= 0) {
         result.error = "the floor used no time";
         break;
       }
-      result.door += cpu[0];
-      result.floor += cpu[1];
-      result.ratios.push_back(cpu[0] / cpu[1]);
+      result.door += spent[0];
+      result.floor += spent[1];
+      result.ratios.push_back(spent[0] / spent[1]);
     }
   }
   RemoveTree(directory);
