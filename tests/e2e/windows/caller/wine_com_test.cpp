@@ -76,6 +76,38 @@ TEST(WineComDoor, AWholeVisitOnTheComPortALinkFileNames) {
   VisitAndSay(visit, dir);
 }
 
+// A link file naming a COM port that cannot be opened, whether the prefix
+// maps it to no device or to one that is no serial port: the door says why
+// in one line on the sysop's console and goes on as on a port without
+// carrier, so the visit ends at its first output with the wall untouched.
+TEST(WineComDoor, APortThatCannotBeOpenedEndsTheVisitAtItsFirstOutput) {
+  struct Case {
+    const char* what;
+    std::string target;  // what the prefix's COM5 leads to, "" for nothing
+  };
+  const Case cases[] = {{"no device there", ""}, {"no serial port", "/dev/null"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NodeDir dir;
+    MakeDoorSysNode(dir);
+    const std::string wall = std::string(14 * 80, '\0') + Record("Bo Nix winks") + Record("`0hi");
+    dir.Write("CONVERS.TXT", wall);
+    WineVisit visit;
+    visit.MapComPort(kComPort, c.target.empty() ? dir.Path("no-such-device") : c.target);
+    visit.StartDoor(dir.path(), "N1");
+    ASSERT_TRUE(visit.WaitForConsoleText("COM5: ", kWineStep))
+        << visit.ConsoleScreen().Dump() << "\nstderr: " << visit.Errors();
+    const ExitStatus status = visit.WaitForExit(kWineStep);
+    EXPECT_TRUE(status.IsExit(0)) << status.Describe() << "\nstderr: " << visit.Errors();
+    const ScreenGrid console = visit.ConsoleScreen();
+    const int row = console.FindRow("COM5: ");
+    EXPECT_GT(console.Row(row).size(), std::string("COM5: ").size()) << "the reason is missing";
+    EXPECT_EQ(console.Row(row + 1), "") << "more than one line\n" << console.Dump();
+    EXPECT_EQ(console.FindRow("Enter Your Choice"), 0) << console.Dump();
+    EXPECT_EQ(dir.Read("CONVERS.TXT"), wall);
+  }
+}
+
 TEST(WineComDoor, AWholeVisitOnThePortHandleOfDoor32) {
   NodeDir dir;
   MakeDoor32Node(dir);

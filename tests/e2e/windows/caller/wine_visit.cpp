@@ -73,15 +73,20 @@ void WineVisit::CallOnCom(int port, const std::string& directory,
   tcgetattr(com_->slave(), &modes);
   cfmakeraw(&modes);
   tcsetattr(com_->slave(), TCSANOW, &modes);
-  comLink_ = std::string(NATTER_WINE_PREFIX) + "/dosdevices/com" + std::to_string(port);
-  std::filesystem::remove(comLink_);
-  std::filesystem::create_symlink(com_->slavePath(), comLink_);
+  MapComPort(port, com_->slavePath());
   // The slave stays open here too, so that the caller's side reads nothing
   // but the door's bytes until the caller hangs up (closes the master).
   socket_ = com_->ReleaseMaster();
   onCom_ = true;
   SetNonBlocking(socket_);
   Spawn(directory, command);
+}
+
+void WineVisit::MapComPort(int port, const std::string& target) {
+  RemoveComLink();
+  comLink_ = std::string(NATTER_WINE_PREFIX) + "/dosdevices/com" + std::to_string(port);
+  std::filesystem::remove(comLink_);
+  std::filesystem::create_symlink(target, comLink_);
 }
 
 void WineVisit::RemoveComLink() {

@@ -43,6 +43,9 @@ class WineVisit {
   // `command` under Wine in `directory`, as a BBS starts a door on a serial
   // line; the program opens the port itself or is handed it.
   void CallOnCom(int port, const std::string& directory, const std::vector<std::string>& command);
+  // COM port `port` of Wine's prefix leads to `target` while this visit
+  // lasts: a path where no device is, or /dev/null, never a real device.
+  void MapComPort(int port, const std::string& target);
   // Starts the door alone in `directory` for node `node`, as a sysop runs it
   // at the console for a local visit.
   void StartDoor(const std::string& directory, const std::string& node);
