@@ -13,7 +13,13 @@ namespace e2e {
 namespace {
 
 constexpr const char* kSession = "e2e";
+// The pane runs its command with /bin/sh, not the user's login shell, which
+// may run no command at all (nologin) or print before it: bash warns on the
+// first line when LC_ALL names a locale the system lacks, as on a fresh
+// Debian without the locales package, and that line would push a program
+// that does not clear the screen down by a row.
 constexpr const char* kConfiguration =
+    "set -g default-shell /bin/sh\n"
     "set -g status off\n"
     "set -g default-terminal screen\n"
     "set -g history-limit 100\n";
@@ -122,7 +128,10 @@ TmuxScreen::TmuxScreen(const std::string& directory, const std::vector<std::stri
       rows_(rows),
       columns_(columns) {
   std::ofstream(runDirectory_ + "/tmux.conf") << kConfiguration;
-  std::string line;
+  // The keys that signal the terminal's process group (Ctrl-C, Ctrl-\) reach
+  // the shell too: it waits for the program and records its status, as bash
+  // does by itself, where sh would end on the spot.
+  std::string line = "trap : INT QUIT; ";
   for (const std::string& word : command) line += ShellQuote(word) + " ";
   const std::string run = ShellQuote(runDirectory_);
   line += "; echo $? > " + run + "/status.new; mv " + run + "/status.new " + run +
