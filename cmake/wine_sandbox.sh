@@ -43,8 +43,11 @@ fi
 bad=""
 if [ -d "$prefix/dosdevices" ]; then
   for link in "$prefix"/dosdevices/*; do
+    # A link that another test or Wine's mount manager replaces meanwhile
+    # may be gone by the time it is read: a link that is not there leads
+    # nowhere, and must not fail the check.
     [ -L "$link" ] || continue
-    target=$(readlink "$link")
+    target=$(readlink "$link") || continue
     case $target in
       /dev/null | /dev/pts/[0-9]*) ;;
       /dev/* | /sys/* | /proc/*) bad="$bad $(basename "$link")->$target" ;;
