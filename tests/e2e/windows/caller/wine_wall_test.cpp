@@ -61,7 +61,9 @@ TEST(WineWallTool, ListsRemovesAndFollowsTheWall) {
       << dir.Read("wall.json");
 
   watch.TypeAtConsole("\x03");
-  EXPECT_TRUE(watch.WaitForExit(kWineStep).IsExit(0)) << watch.Errors();
+  const ExitStatus ended = watch.WaitForExit(kWineStep);
+  EXPECT_TRUE(ended.IsExit(0)) << ended.Describe() << "\nstderr: " << watch.Errors()
+                               << "\nconsole: " << watch.Console();
 }
 
 }  // namespace
