@@ -75,6 +75,19 @@ void EvictFromCache(const std::string& path) {
   close(fd);
 }
 
+// A copy of `program` without its symbols, as an installed program is (the
+// package's, or `cmake --install --strip`): what a cold start reads from the
+// disk is the file. The program itself when it cannot be stripped.
+std::string StrippedCopy(const std::string& program, const std::string& directory) {
+  const std::string copy = directory + "/" + program.substr(program.rfind('/') + 1);
+  Launch launch;
+  launch.argv = {"/usr/bin/strip", "-o", copy, program};
+  launch.directory = directory;
+  std::optional<Child> strip = Child::Start(launch);
+  if (strip && strip->WaitExit(30) && strip->exitedZero()) return copy;
+  return program;
+}
+
 struct StartRuns {
   std::vector<double> door, floor, cat, coldDoor, coldFloor;
 };
@@ -94,6 +107,9 @@ void RunVisitStartFigures(int runs) {
   const std::string transcript = error.empty() ? Transcript(directory, error) : "";
   if (error.empty() && transcript.find('\0') != std::string::npos) error = "a zero byte in the prompt";
   WriteFile(directory + "/prompt.bin", transcript);
+  // The cold starts are of the programs as installed, without symbols.
+  const std::string coldDoor = StrippedCopy(NatterProgram(), directory);
+  const std::string coldFloor = StrippedCopy(FloorProgram("prompt"), directory);
   StartRuns t;
   // They are started in turn, so that whatever else the machine does falls
   // on all of them alike; the cold ones after their files left the cache.
@@ -103,11 +119,12 @@ void RunVisitStartFigures(int runs) {
         TimeToBytes(FloorLaunch(directory, "prompt", {transcript}), transcript.size(), true);
     const Started catRun =
         TimeToBytes(CatLaunch(directory, "prompt.bin"), transcript.size(), false);
-    EvictFromCache(NatterProgram());
-    const Started coldDoorRun = TimeToBytes(DoorLaunch(NatterProgram(), directory), transcript.size(), true);
-    EvictFromCache(FloorProgram("prompt"));
-    const Started coldFloorRun =
-        TimeToBytes(FloorLaunch(directory, "prompt", {transcript}), transcript.size(), true);
+    EvictFromCache(coldDoor);
+    const Started coldDoorRun = TimeToBytes(DoorLaunch(coldDoor, directory), transcript.size(), true);
+    EvictFromCache(coldFloor);
+    Launch coldFloorLaunch = FloorLaunch(directory, "prompt", {transcript});
+    coldFloorLaunch.argv.front() = coldFloor;
+    const Started coldFloorRun = TimeToBytes(coldFloorLaunch, transcript.size(), true);
     for (const Started* run : {&doorRun, &floorRun, &catRun, &coldDoorRun, &coldFloorRun}) {
       if (error.empty()) error = run->error;
     }
@@ -134,7 +151,8 @@ void RunVisitStartFigures(int runs) {
   const double coldRatio = Median(t.coldDoor) / Median(t.coldFloor);
   PrintRow({coldFigure,
             Fixed(coldRatio, 2) + "x (door " + ms(t.coldDoor) + " ms, floor " + ms(t.coldFloor) +
-                " ms, each evicted before its start, median of " + std::to_string(runs) + ")",
+                " ms, each stripped as installed and evicted before its start, median of " +
+                std::to_string(runs) + ")",
             coldTarget, AtMost(coldRatio, kColdRatioTarget)});
 }
 
