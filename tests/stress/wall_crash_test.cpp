@@ -59,6 +59,22 @@ WallEntries AfterUpdates(long updates) {
   return entries;
 }
 
+// Runs the update loop in a child process for `microseconds`, then kills
+// it with SIGKILL and reaps it.
+::testing::AssertionResult UpdateThenKill(const std::string& wallDirectory, long microseconds) {
+  const pid_t child = fork();
+  if (child < 0) return ::testing::AssertionFailure() << "fork failed";
+  if (child == 0) UpdateUntilKilled(wallDirectory);
+  Pause(microseconds);
+  kill(child, SIGKILL);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return ::testing::AssertionFailure() << "not reaped";
+  if (!WIFSIGNALED(status)) {
+    return ::testing::AssertionFailure() << "the update loop ended by itself";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(WallCrash, AnUpdateKilledAtAnyMomentLeavesTheOldWallOrTheNew) {
   const int trials = Scaled(50, 1500);
   Board board(0);
@@ -69,14 +85,7 @@ TEST(WallCrash, AnUpdateKilledAtAnyMomentLeavesTheOldWallOrTheNew) {
   for (int trial = 0; trial < trials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     board.WriteWall(WallRecords(Board::FirstEntries()) + WallTail());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) UpdateUntilKilled(wallDirectory);
-    Pause(delay(random));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the update loop ended by itself";
+    ASSERT_TRUE(UpdateThenKill(wallDirectory, delay(random)));
 
     const std::string wall = board.ReadWall();
     ASSERT_EQ(wall.substr(kWallBytes), WallTail());
@@ -108,14 +117,7 @@ TEST(WallCrash, AnUpdateWithTheJournalKilledAtAnyMomentLeavesEveryLineOnTheWall)
     SCOPED_TRACE("trial " + std::to_string(trial));
     board.WriteWall(WallRecords(Board::FirstEntries()) + WallTail());
     std::ofstream(journalPath, std::ios::trunc).close();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) UpdateUntilKilled(wallDirectory);
-    Pause(delay(random));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the update loop ended by itself";
+    ASSERT_TRUE(UpdateThenKill(wallDirectory, delay(random)));
 
     const WallReading reading = ReadEntries(board.ReadWall());
     ASSERT_EQ(reading.error, "");
