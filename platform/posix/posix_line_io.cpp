@@ -127,10 +127,12 @@ void DescriptorLine::Received(std::string_view bytes, std::string& buffer) {
 // Reads what the descriptor has now; only called when poll() said readable,
 // so the read returns at once even on a shared blocking descriptor. What is
 // queued goes out first: a caller who keeps typing never lets the door wait,
-// and must still see the echo of what was read before. The count of bytes
-// the read brought, even when none of them were data; 0 or less for none.
+// and must still see the echo of what was read before. (A read that a flush
+// makes, looking at the carrier, leaves the queue to that flush.) The count
+// of bytes the read brought, even when none of them were data; 0 or less for
+// none.
 ssize_t DescriptorLine::Fill() {
-  if (!queued_.empty()) Flush();
+  if (!queued_.empty() && !flushing_) Flush();
   char chunk[kReadChunk];
   // What the waiter read while it slept in this line's read comes first.
   const std::size_t ahead = registry_.TakeReadAhead(readFd_, chunk, sizeof chunk);
@@ -205,11 +207,14 @@ bool DescriptorLine::Flush() {
   double lastProgress = MonotonicSeconds();
   const bool neverBlocks = WritesNeverBlock();
   bool writable = neverBlocks;  // such a line is tried before it is waited on
+  flushing_ = true;
   while (!bytes.empty()) {
     // What is left reaches nobody once the caller is gone; after a stop
     // signal the caller has a short grace to take it, as the program ends.
     if (CarrierLost() || HangUpSignalled() || (StopSignalled() && StopGraceLeft() <= 0)) {
       queued_.clear();
+      dropped_ = true;
+      flushing_ = false;
       LetGoOfCarrier();
       return false;
     }
@@ -229,11 +234,15 @@ bool DescriptorLine::Flush() {
     }
   }
   queued_.clear();
+  flushing_ = false;
   // Written, or about to wait (for input, or for something else such as
-  // another program's lock): the next carrier test looks again.
+  // another program's lock): the next carrier test looks again, however soon
+  // it comes, so that a caller who hung up during a short wait outside the
+  // waiter is found at the first text after it.
   wroteSinceLook_ = true;
+  lastLook_ = -1;
   LetGoOfCarrier();
-  return true;
+  return !dropped_;
 }
 
 double DescriptorLine::StopGraceLeft() {

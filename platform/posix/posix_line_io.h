@@ -46,7 +46,9 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   // the rest dropped) when the carrier is lost or a hang-up signal arrives;
   // after a stop signal it writes on for half a second at most, so that what
   // was sent before the stop still reaches a caller who reads, and one who
-  // stopped reading cannot hold the door.
+  // stopped reading cannot hold the door. Once bytes were dropped so (by
+  // this flush or by one a read made first) every later flush is false too:
+  // the caller never got all that was sent.
   bool Flush() override;
   // How long Send waits for a caller who takes no byte before the carrier
   // counts as lost (two minutes unless set).
@@ -124,6 +126,8 @@ class DescriptorLine : public SerialLine, private QueuedOutput {
   std::string buffer_;  // received and not yet read, from `next_` on
   std::size_t next_ = 0;
   std::string queued_;  // sent by the door and not yet written
+  bool dropped_ = false;  // some of it was dropped, never written
+  bool flushing_ = false;  // a flush is under way: a read in it writes nothing
   bool lost_ = false;
   // The registry's wait count when the line last used what a wait found, for
   // its input and for its carrier.

@@ -91,13 +91,16 @@ class SocketLine : public SerialLine, private QueuedOutput {
   // the rest dropped) when the carrier is lost or the caller takes no byte
   // for the stalled-send limit. After a stop is asked for it sends on for
   // half a second at most, so that what was sent before the stop still
-  // reaches a caller who reads.
+  // reaches a caller who reads. Once bytes were dropped so (by this flush or
+  // by one a read made first) every later flush is false too: the caller
+  // never got all that was sent.
   bool Flush() override {
     std::string_view rest = queued_;
     double lastProgress = MonotonicSeconds();
     while (!rest.empty()) {
       if (lost_ || (StopSignalled() && StopGraceLeft() <= 0)) {
         queued_.clear();
+        dropped_ = true;
         return false;
       }
       if (MonotonicSeconds() - lastProgress >= kStalledSendSeconds) {
@@ -116,7 +119,10 @@ class SocketLine : public SerialLine, private QueuedOutput {
       }
     }
     queued_.clear();
-    return true;
+    // Sent, or about to wait (for input, or for another program's lock): the
+    // next carrier test looks again, however soon it comes.
+    lastLook_ = -1;
+    return !dropped_;
   }
 
   // Drops what was received and what the socket holds at this moment, and no
@@ -227,6 +233,7 @@ class SocketLine : public SerialLine, private QueuedOutput {
   TelnetDecoder decoder_;
   std::string data_;    // decoded and not yet read, from `next_` on
   std::string queued_;  // sent by the program, telnet-escaped, not yet on the socket
+  bool dropped_ = false;  // some of it was dropped, never sent
   std::size_t next_ = 0;
   bool lost_ = false;
   double lastLook_ = -1;

@@ -109,6 +109,33 @@ TEST_F(LineDevice, BytesFlowAndAHangUpIsCarrierLoss) {
   EXPECT_FALSE(line->Send("gone"));
 }
 
+// A hang-up found while output is queued: the look reads the line, which
+// tries the queue first; what could not be written is reported by every
+// later flush, so that no screen counts as the caller's that never reached
+// them.
+TEST_F(LineDevice, OutputDroppedAtAHangUpIsReportedByTheNextFlush) {
+  auto line = lines_.OpenDevice(1, {8, 0, 1, 38400, 0}, error_);
+  ASSERT_TRUE(line) << error_;
+  EXPECT_TRUE(line->Send("wall\r\n"));
+  pty_.CloseMaster();
+  EXPECT_TRUE(LostWithinASecond(*line));
+  EXPECT_FALSE(line->Flush());
+  EXPECT_FALSE(line->Flush());
+}
+
+// A flush comes before every wait, the short ones outside the waiter (a lock)
+// included: the first carrier test after it looks at the line, however soon.
+TEST_F(LineDevice, TheFirstCarrierTestAfterAFlushLooks) {
+  auto line = lines_.OpenDevice(1, {8, 0, 1, 38400, 0}, error_);
+  ASSERT_TRUE(line) << error_;
+  EXPECT_FALSE(line->CarrierLost());
+  EXPECT_TRUE(line->Send("banner\r\n"));
+  EXPECT_TRUE(line->Flush());
+  EXPECT_EQ(pty_.Received(8), "banner\r\n");
+  pty_.CloseMaster();
+  EXPECT_TRUE(line->CarrierLost());
+}
+
 TEST_F(LineDevice, ADeviceThatCannotBeOpenedGivesTheReason) {
   ASSERT_EQ(symlink("/nonexistent/ttyUSB9", "COM2"), 0);
   std::ofstream("COM3") << "not a terminal";
