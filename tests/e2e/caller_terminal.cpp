@@ -112,6 +112,11 @@ void CallerTerminal::HangUp() {
   pty_.CloseMaster();
 }
 
+bool CallerTerminal::LineHungUp() const {
+  pollfd entry{pty_.slave(), POLLIN, 0};
+  return poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) != 0;
+}
+
 ExitStatus CallerTerminal::WaitForExit(double seconds) {
   const ExitStatus status = WaitForChildPumping(child_, seconds, [this](int ms) { Pump(ms); });
   ended_ = status.ended;

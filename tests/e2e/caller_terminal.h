@@ -65,6 +65,10 @@ class CallerTerminal {
 
   // The caller hangs up: the master side is closed.
   void HangUp();
+  // True once the line is hung up on the door's side: the slave polls
+  // POLLHUP. A process that shares the master (a child forked after it was
+  // opened) delays that until it too has closed it.
+  bool LineHungUp() const;
   // Waits for the started program to end, taking in its output meanwhile.
   ExitStatus WaitForExit(double seconds);
   // True when the slave's terminal modes are those it had before the start.

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -36,6 +37,15 @@ const std::string kFrameAndBanner =
 constexpr std::string_view kWallWords = "first words";
 constexpr std::string_view kMenuWord = "Laught";
 
+// Closes every descriptor above standard error but `a` and `b`.
+void KeepOnly(int a, int b) {
+  const unsigned low = static_cast<unsigned>(std::min(a, b));
+  const unsigned high = static_cast<unsigned>(std::max(a, b));
+  if (low > 3) close_range(3, low - 1, 0);
+  if (high > low + 1) close_range(low + 1, high - 1, 0);
+  close_range(high + 1, ~0U, 0);
+}
+
 // Another node holding the wall's lock: a process that takes the open-file
 // lock the doors use and keeps it until it is told to let go.
 class LockHolder {
@@ -47,8 +57,10 @@ class LockHolder {
     if (pipe2(held, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0) std::abort();
     pid_ = fork();
     if (pid_ == 0) {
-      close(held[0]);
-      close(release[1]);
+      // Only its two pipe ends are kept: a copy of the caller's end of the
+      // line would keep the line up after the caller hung up, until this
+      // process ends, which is also when the lock is let go.
+      KeepOnly(held[1], release[0]);
       const int fd = open(wallPath.c_str(), O_RDWR);
       struct flock request {};
       request.l_type = F_WRLCK;
@@ -238,6 +250,7 @@ TEST(E2eOutputOrder, AHangUpDuringTheLockWaitEndsBeforeTheWall) {
   ASSERT_TRUE(WaitForLockWaiter(v.WallPath()));
   ASSERT_TRUE(v.CallerGets(kFrameAndBanner));
   v.caller.HangUp();
+  ASSERT_TRUE(v.caller.LineHungUp()) << "the caller's line is still up while the lock is held";
   holder.Release();
   const ExitStatus status = v.sysop.WaitForExit(kStep);
   EXPECT_TRUE(status.IsExit(0)) << status.Describe();
