@@ -2,7 +2,9 @@
 #include "platform/posix/host_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -34,6 +36,30 @@ bool EntryExists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
+// Calls `take` with the name of each entry of `directory` (empty for the
+// working directory, or ending with a slash); false when it cannot be read
+// to its end. The entries are read a kilobyte at a time into the stack, not
+// through opendir(), whose 32 KiB buffer on the heap would cost every door
+// that looks for a file in another letter case a page of memory of its own.
+// Not inlined: the buffer is on the stack only while a directory is read.
+template <typename Take>
+[[gnu::noinline]] bool ForEachEntryName(const std::string& directory, Take&& take) {
+  const int fd = open(directory.empty() ? "." : directory.c_str(),
+                      O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(dirent64) char buffer[1024];
+  ssize_t got = 0;
+  while ((got = getdents64(fd, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      take(entry->d_name);
+      at += entry->d_reclen;
+    }
+  }
+  close(fd);
+  return got == 0;
+}
+
 // A name as the setup utility stores it (CP437: é is 82h) written as the
 // host's file names are, in UTF-8. ASCII stays as it is.
 std::string Cp437NameAsUtf8(std::string_view name) {
@@ -61,17 +87,15 @@ std::string MatchEntry(const std::string& directory, std::string_view name, bool
   if (!exactMissing && EntryExists(directory + std::string(name))) return std::string(name);
   // An ASCII name has no second form to look for.
   if (utf8 != name && EntryExists(directory + utf8)) return utf8;
-  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return {};
   std::string found;
   int matches = 0;
-  while (const dirent* entry = readdir(listing)) {
-    if (SameIgnoringCase(entry->d_name, name) || SameIgnoringCase(entry->d_name, utf8)) {
-      found = entry->d_name;
+  const bool listed = ForEachEntryName(directory, [&](std::string_view entry) {
+    if (SameIgnoringCase(entry, name) || SameIgnoringCase(entry, utf8)) {
+      found = entry;
       ++matches;
     }
-  }
-  closedir(listing);
+  });
+  if (!listed) return {};
   none = matches == 0;
   return matches == 1 ? found : std::string();
 }

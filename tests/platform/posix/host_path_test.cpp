@@ -108,6 +108,21 @@ TEST(MatchCase, TwoCandidatesMatchNeither) {
   EXPECT_EQ(MatchCase(dir / "DOOR.SYS"), dir / "DOOR.SYS");
 }
 
+// A directory whose listing takes many reads (a BBS's door directory, tens
+// of kilobytes of names): every entry counts, wherever it comes.
+TEST(MatchCase, ACrowdedDirectoryIsListedToItsEnd) {
+  tests::TempDirectory dir;
+  for (int i = 0; i < 400; ++i) {
+    tests::WriteBytes(dir / ("an-entry-with-a-rather-long-name-" + std::to_string(i) + ".dat"), "");
+  }
+  tests::WriteBytes(dir / "Door.Sys", "x");
+  EXPECT_EQ(MatchCase(dir / "DOOR.SYS"), dir / "Door.Sys");
+  EXPECT_EQ(MatchCase(dir / "AN-ENTRY-WITH-A-RATHER-LONG-NAME-399.DAT"),
+            dir / "an-entry-with-a-rather-long-name-399.dat");
+  tests::WriteBytes(dir / "door.sYS", "y");
+  EXPECT_EQ(MatchCase(dir / "DOOR.SYS"), dir / "DOOR.SYS");
+}
+
 TEST(MatchCase, RelativeNamesAreLookedUpInTheCurrentDirectory) {
   tests::TempDirectory dir;
   tests::WriteBytes(dir / "linkto.bbs", "x");
