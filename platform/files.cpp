@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/files.h"
 
+#include <algorithm>
+
 namespace platform {
 
 std::string_view Describe(FileError error) {
@@ -30,7 +32,10 @@ FileResult<std::string> ReadAll(RecordFile& file) {
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
   text = text.substr(0, text.find('\x1a'));
+  // One block for all the lines: a vector grown line by line leaves each of
+  // its smaller blocks behind on the heap.
   std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
