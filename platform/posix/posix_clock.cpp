@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix/posix_clock.h"
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -27,12 +28,21 @@ std::string PosixClock::LocalTimestamp() {
   const std::time_t now = std::time(nullptr);
   tm local{};
   localtime_r(&now, &local);
-  char text[40];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string stamp(text, length);
-  // strftime writes the offset as +0100; ISO 8601's extended form has a colon.
-  if (stamp.size() >= 5) stamp.insert(stamp.size() - 2, ":");
-  return stamp;
+  return Iso8601Timestamp(local);
+}
+
+// Formatted field by field: strftime would bring the C library's whole
+// formatter of dates (names of days and months, eras, locales' digits) into
+// a program that writes only this.
+std::string Iso8601Timestamp(const tm& local) {
+  const long offset = local.tm_gmtoff;
+  const long offsetMinutes = (offset < 0 ? -offset : offset) / 60;
+  char text[64];
+  const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld",
+                                   local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                   local.tm_hour, local.tm_min, local.tm_sec,
+                                   offset < 0 ? '-' : '+', offsetMinutes / 60, offsetMinutes % 60);
+  return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
 double PosixClock::Monotonic() {
