@@ -86,7 +86,8 @@ void RunWallLoadFigures(int nodes, int runs) {
             rateTarget, AtLeast(rate, kRateTarget)});
   PrintRow({floorFigure,
             Fixed(toFloor.Median(), 2) + "x, " + toFloor.Spread() + " (floor: " +
-                std::to_string(nodes) + " processes that lock, read, write, unlock, flush: " +
+                std::to_string(nodes) +
+                " processes that lock, read, write, unlock, flush, log the visit: " +
                 Rate(floorRate) + ")",
             floorTarget, AtLeast(toFloor.Median(), kFloorRatioTarget)});
   PrintRow({tailFigure,

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 /* Reads a whole file into a fresh buffer; its size in *size. NULL when it
@@ -52,6 +53,24 @@ static void MakeRaw(int fd) {
 /* The terminal as it was before MakeRaw. */
 static void RestoreTerminal(int fd) {
   tcsetattr(fd, TCSANOW, &savedSettings);
+}
+
+/* Appends one line to the visit log at `path` with one write, stamped with
+ * the local time, as every visit of the door ends. */
+static int LogVisit(const char* path) {
+  const time_t now = time(NULL);
+  struct tm local;
+  localtime_r(&now, &local);
+  char line[120];
+  size_t length = strftime(line, sizeof line, "%Y-%m-%dT%H:%M:%S%z", &local);
+  const char rest[] = " node 0 \"Floor\" entry says\n";
+  memcpy(line + length, rest, sizeof rest - 1);
+  length += sizeof rest - 1;
+  const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  const int written = WriteWhole(fd, line, length);
+  close(fd);
+  return written;
 }
 
 /* Reads `length` bytes at `offset` of a file, as the door reads a record

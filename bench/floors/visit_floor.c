@@ -7,7 +7,6 @@
  * caller's terminal given back and one line in the visit log, stamped with
  * the local time.   usage: visit_floor PROMPT CHOOSE */
 #include <string.h>
-#include <time.h>
 
 #include "floor_io.h"
 
@@ -31,22 +30,6 @@ static int UpdateWall(const char* line, size_t length) {
   return close(fd);
 }
 
-static int LogVisit(void) {
-  const time_t now = time(NULL);
-  struct tm local;
-  localtime_r(&now, &local);
-  char line[120];
-  size_t length = strftime(line, sizeof line, "%Y-%m-%dT%H:%M:%S%z", &local);
-  const char rest[] = " node 0 \"Floor\" entry says\n";
-  memcpy(line + length, rest, sizeof rest - 1);
-  length += sizeof rest - 1;
-  const int fd = open("NATTER.LOG", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  const int written = WriteWhole(fd, line, length);
-  close(fd);
-  return written;
-}
-
 int main(int argc, char** argv) {
   if (argc != 3 || ShowPrompt(argv[1]) != 0) return 1;
   const char* choose = argv[2];
@@ -63,7 +46,7 @@ int main(int argc, char** argv) {
     } else if (key == '\r') {
       if (UpdateWall(line, length) != 0 || WriteWhole(1, "\r\n", 2) != 0) return 1;
       RestoreTerminal(0);
-      return LogVisit() == 0 ? 0 : 1;
+      return LogVisit("NATTER.LOG") == 0 ? 0 : 1;
     } else {
       if (length < sizeof line) line[length++] = key;
       const char echo[3] = {key, '\xde', '\b'};

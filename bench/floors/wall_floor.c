@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 /* The floor of many nodes posting at once: COUNT processes, each waiting for
  * the start, then one wall update apiece in the door's order (locked, read,
- * written, unlocked, flushed, closed) and its end. With JOURNAL, each also
- * appends a journal line under the lock and flushes it after the wall, as a
- * door does when the wall link is configured. Prints the updates per second
- * from the start to the last end, and the 99th percentile of the start to
- * each end in milliseconds.   usage: wall_floor COUNT WALL [JOURNAL] */
+ * written, unlocked, flushed, closed), the line every visit leaves in the
+ * visit log beside the wall (NATTER.LOG), and its end. With JOURNAL, each
+ * also appends a journal line under the lock and flushes it after the wall,
+ * as a door does when the wall link is configured. Prints the updates per
+ * second from the start to the last end, and the 99th percentile of the
+ * start to each end in milliseconds.   usage: wall_floor COUNT WALL [JOURNAL] */
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -21,7 +22,7 @@ static double Now(void) {
   return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
 }
 
-static int Post(const char* path, const char* journalPath) {
+static int Post(const char* path, const char* journalPath, const char* logPath) {
   const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return 1;
   const int journal =
@@ -40,7 +41,8 @@ static int Post(const char* path, const char* journalPath) {
   if (fcntl(fd, F_OFD_SETLK, &unlock) != 0) return 1;
   if (fdatasync(fd) != 0) return 1;
   if (journal >= 0 && (fdatasync(journal) != 0 || close(journal) != 0)) return 1;
-  return close(fd) == 0 ? 0 : 1;
+  if (close(fd) != 0) return 1;
+  return LogVisit(logPath) == 0 ? 0 : 1;
 }
 
 static int Ascending(const void* a, const void* b) {
@@ -52,6 +54,11 @@ int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) return 2;
   const int count = atoi(argv[1]);
   const char* journal = argc == 4 ? argv[3] : NULL;
+  /* The visit log lies in the wall's directory, as the door's does. */
+  char logPath[4096];
+  const char* slash = strrchr(argv[2], '/');
+  const int directory = slash ? (int)(slash - argv[2] + 1) : 0;
+  snprintf(logPath, sizeof logPath, "%.*sNATTER.LOG", directory, argv[2]);
   int start[2];
   double* ends = count > 0 ? malloc((size_t)count * sizeof *ends) : NULL;
   if (!ends || pipe(start) != 0) return 2;
@@ -62,7 +69,7 @@ int main(int argc, char** argv) {
       char go;
       close(start[1]);
       if (read(start[0], &go, 1) != 1) _exit(1);
-      _exit(Post(argv[2], journal));
+      _exit(Post(argv[2], journal, logPath));
     }
   }
   close(start[0]);
