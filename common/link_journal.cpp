@@ -131,10 +131,12 @@ bool LinkConfigured(platform::FileSystem& files, const Text& doorDirectory) {
 }
 
 platform::FileResult<std::unique_ptr<platform::RecordFile>> WriteToJournal(
-    platform::FileSystem& files, const std::string& path, const JournalEntry& entry) {
+    platform::FileSystem& files, const std::string& path, const JournalEntry& entry,
+    std::optional<platform::ShareMode> share) {
   using platform::FileError;
   // On a network share its size and last byte come from the server.
-  auto opened = OpenDoorFile(files, path);
+  auto opened = share ? files.OpenRecordFile(path, platform::LockMode::kNone, 0, *share)
+                      : OpenDoorFile(files, path);
   if (!opened.ok()) return opened;
   platform::RecordFile& file = *opened.value;
   const auto size = file.Size();
@@ -146,7 +148,12 @@ platform::FileResult<std::unique_ptr<platform::RecordFile>> WriteToJournal(
     // The tab makes the cut line malformed, so it is never taken for an entry.
     if (last.value != "\n") line = "\t\r\n" + line;
   }
-  if (FileError error = file.Append(line); error != FileError::kNone) {
+  // On this machine the size just read is the end, as nothing else writes
+  // to the journal without the wall's lock; on a share only an append finds
+  // the server's end.
+  const FileError error =
+      file.OnNetworkShare() ? file.Append(line) : file.Write(size.value, line);
+  if (error != FileError::kNone) {
     return {nullptr, error};
   }
   return opened;

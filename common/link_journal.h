@@ -72,8 +72,11 @@ bool LinkConfigured(platform::FileSystem& files, const Text& doorDirectory);
 // when it is ready. A last line cut short by a stop is first closed as a
 // malformed line, so it stays apart and is never read as an entry. The
 // caller holds the wall's lock, under which the wall link takes the journal.
+// The journal is opened in the share mode `share`, or without it in the mode
+// its directory's NATSHARE.CFG sets.
 platform::FileResult<std::unique_ptr<platform::RecordFile>> WriteToJournal(
-    platform::FileSystem& files, const std::string& path, const JournalEntry& entry);
+    platform::FileSystem& files, const std::string& path, const JournalEntry& entry,
+    std::optional<platform::ShareMode> share = std::nullopt);
 
 // WriteToJournal and the flush at once.
 platform::FileError AppendToJournal(platform::FileSystem& files, const std::string& path,

@@ -92,8 +92,11 @@ platform::FileError RewriteLocked(platform::FileSystem& files, const std::string
                                   const std::function<platform::FileError()>& alsoUnderLock,
                                   const WriteBeside& beside) {
   using platform::FileError;
-  auto opened = OpenDoorFile(files, wallPath, platform::LockMode::kExclusive,
-                             kWallLockWaitSeconds);
+  // The setting is read once, before the lock, for the wall and for what
+  // goes with it: both lie in the wall's directory.
+  const platform::ShareMode share = ReadShareSetting(files, DirectoryOfPath(wallPath));
+  auto opened = files.OpenRecordFile(wallPath, platform::LockMode::kExclusive,
+                                     kWallLockWaitSeconds, share);
   if (!opened.ok()) return opened.error;
   platform::RecordFile& file = *opened.value;
   auto wall = file.Read(0, kWallBytes);
@@ -115,7 +118,7 @@ platform::FileError RewriteLocked(platform::FileSystem& files, const std::string
   // What goes with the wall is written while the lock still orders it
   // against the other nodes' writes and the wall link's.
   WrittenBeside written;
-  if (beside) written = beside();
+  if (beside) written = beside(file.OnNetworkShare() ? std::nullopt : std::optional(share));
   // The next node may go on as soon as the new wall is written: the lock is
   // given up before the flushes, so the flushes of nodes posting at once
   // share the disk's commits instead of following one another. The update

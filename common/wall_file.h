@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,9 +83,14 @@ platform::FileResult<Text> ReadWallRecords(platform::FileSystem& files,
 
 // A write made under the wall's lock just after the wall's own, and pushed
 // to the medium with it once the lock is given up: the open file it wrote,
-// not yet flushed (null when it had nothing to write), or its failure.
+// not yet flushed (null when it had nothing to write), or its failure. It is
+// handed the share mode the wall was opened in, which the directory's
+// NATSHARE.CFG sets for every file beside the wall, so that it need not read
+// the setting again under the lock. On a network share it is handed none and
+// reads the setting itself: looking through the directory for it is what
+// shows the share's client a file that another machine put in its place.
 using WrittenBeside = platform::FileResult<std::unique_ptr<platform::RecordFile>>;
-using WriteBeside = std::function<WrittenBeside()>;
+using WriteBeside = std::function<WrittenBeside(std::optional<platform::ShareMode> share)>;
 
 // A node's post: `entry` appended as UpdateWall appends it, and `beside`
 // run under the lock after the wall's write. The lock is then given up, and

@@ -101,11 +101,12 @@ void AddWallEntry(Door& door, const Text& text, const Text& heading) {
     const char action = ActionOfHeading(heading);
     // The line carries the visit's time, for the message's date.
     const Text time = door.host.clock.LocalTimestamp();
-    journal = [&door, &journalName, &journalFailed, text, action, time]() -> WrittenBeside {
+    journal = [&door, &journalName, &journalFailed, text, action,
+               time](std::optional<platform::ShareMode> share) -> WrittenBeside {
       if (action == 0) return {};
       const JournalEntry entry{action, door.state.callerName, text.substr(0, kRecordSize - 2),
                                time};
-      WrittenBeside written = WriteToJournal(door.host.files, journalName, entry);
+      WrittenBeside written = WriteToJournal(door.host.files, journalName, entry, share);
       journalFailed = !written.ok();
       return written;
     };

@@ -29,7 +29,9 @@ class QuietOutput : public platform::Output {
 void Post(platform::FileSystem& files, const std::string& dir, const std::string& text) {
   const JournalEntry entry{'1', "Node", text};
   ASSERT_EQ(PostToWall(files, dir + "/CONVERS.TXT", {"`%Node `%says", text},
-                       [&] { return WriteToJournal(files, dir + "/NATLINK.JRN", entry); }),
+                       [&](std::optional<platform::ShareMode> share) {
+                         return WriteToJournal(files, dir + "/NATLINK.JRN", entry, share);
+                       }),
             platform::FileError::kNone);
 }
 
