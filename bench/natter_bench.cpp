@@ -36,7 +36,9 @@ struct Sizes {
   // virtual machine: its median settles only over many visits.
   int memoryRuns = 201;
   int nodes = 99;
-  int loadRuns = 5;
+  // 99 updates take some 8 ms: a burst of other work on the machine moves
+  // one round by a fifth either way, and their median settles only over many.
+  int loadRuns = 15;
   // A thousand doors are eleven BBS directories of 99 nodes on one wall.
   int scaleDoors = 1000;
   int scaleRuns = 5;
