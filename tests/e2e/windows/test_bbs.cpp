@@ -11,6 +11,14 @@
 // does the same for a caller on COM port N: the port opened (overlapped, as
 // a BBS that reads and writes at once opens it) with an inheritable handle,
 // DOOR32.SYS with comm type 1 and that handle.
+//   natter_test_bbs --run PROGRAM ARGUMENTS...
+// starts PROGRAM on this program's console, as a sysop starts it there, and
+// ends with its exit status.
+// Before any of these, --status FILE writes the exit status of the door or
+// program to FILE (in decimal) once it has ended: the status as Windows
+// reports it to the BBS. Under Wine a program's own Unix process may still
+// die after that (the server ends a process that lingers once its last
+// thread is gone), so a test reads its status there.
 // clang-format off: winsock2.h must come before windows.h.
 #include <windows.h>
 #include <winsock2.h>
@@ -20,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,15 +81,17 @@ std::string Door32(const char* commType, unsigned long long handle, const std::s
   return bytes;
 }
 
-// Starts "DOOR NODE" with the BBS's inheritable handles and waits for it;
-// its exit status, or -1 when it could not be started.
-long RunDoor(const std::string& door, const std::string& node) {
-  std::string commandLine = "\"" + door + "\" " + node;
+// Starts `program` with `arguments` (each quoted) and the BBS's inheritable
+// handles, and waits for it; its exit status, or -1 when it could not be
+// started.
+long RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  std::string commandLine = "\"" + program + "\"";
+  for (const std::string& argument : arguments) commandLine += " \"" + argument + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(door.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      nullptr, &startup, &process)) {
     return -1;
   }
   WaitForSingleObject(process.hProcess, INFINITE);
@@ -91,10 +102,24 @@ long RunDoor(const std::string& door, const std::string& node) {
   return static_cast<long>(status);
 }
 
+long RunDoor(const std::string& door, const std::string& node) { return RunProgram(door, {node}); }
+
+// The door's or program's exit status, written to `statusFile` (beside it,
+// then moved into place) when one was asked for; the BBS's own status.
+int Ended(const std::string& statusFile, long status) {
+  if (!statusFile.empty()) {
+    const std::string partial = statusFile + ".part";
+    if (WriteWhole(partial, std::to_string(status) + "\n")) {
+      MoveFileExA(partial.c_str(), statusFile.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+  }
+  return static_cast<int>(status);
+}
+
 // The caller on a COM port: the BBS keeps the port open across the door and
 // still has the caller afterwards.
 int ServeComCaller(const std::string& port, const std::string& dropFile, const std::string& door,
-                   const std::string& node) {
+                   const std::string& node, const std::string& statusFile) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   const std::string name = "\\\\.\\COM" + port;
   HANDLE line = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inherited,
@@ -113,18 +138,33 @@ int ServeComCaller(const std::string& port, const std::string& dropFile, const s
   }
   CloseHandle(write.hEvent);
   CloseHandle(line);
-  return static_cast<int>(status);
+  return Ended(statusFile, status);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string statusFile;
+  if (argc >= 3 && std::string(argv[1]) == "--status") {
+    statusFile = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
+  if (argc >= 3 && std::string(argv[1]) == "--run") {
+    SetConsoleCtrlHandler(KeepRunning, TRUE);
+    const long status = RunProgram(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (status < 0) return Fail("starting the program");
+    return Ended(statusFile, status);
+  }
   if (argc == 6 && std::string(argv[1]) == "--com") {
     SetConsoleCtrlHandler(KeepRunning, TRUE);
-    return ServeComCaller(argv[2], argv[3], argv[4], argv[5]);
+    return ServeComCaller(argv[2], argv[3], argv[4], argv[5], statusFile);
   }
   if (argc != 5) {
-    std::fprintf(stderr, "usage: natter_test_bbs PORTFILE DROPFILE DOOR NODE\n");
+    std::fprintf(stderr,
+                 "usage: natter_test_bbs [--status FILE] PORTFILE DROPFILE DOOR NODE\n"
+                 "       natter_test_bbs [--status FILE] --com N DROPFILE DOOR NODE\n"
+                 "       natter_test_bbs [--status FILE] --run PROGRAM ARGUMENTS...\n");
     return 2;
   }
   const std::string portFile = argv[1], dropFile = argv[2], door = argv[3], node = argv[4];
@@ -160,5 +200,5 @@ int main(int argc, char** argv) {
   send(caller, kBackAtBbs, static_cast<int>(sizeof kBackAtBbs - 1), 0);
   closesocket(caller);
   WSACleanup();
-  return static_cast<int>(status);
+  return Ended(statusFile, status);
 }

@@ -72,7 +72,7 @@ TEST(WineComDoor, AWholeVisitOnTheComPortALinkFileNames) {
   NodeDir dir;
   MakeDoorSysNode(dir);
   WineVisit visit;
-  visit.CallOnCom(kComPort, dir.path(), {NATTER_WINE, WindowsDoorProgram(), "N1"});
+  visit.CallOnCom(kComPort, dir.path(), {WindowsDoorProgram(), "N1"});
   VisitAndSay(visit, dir);
 }
 
@@ -113,7 +113,7 @@ TEST(WineComDoor, AWholeVisitOnThePortHandleOfDoor32) {
   MakeDoor32Node(dir);
   WineVisit visit;
   visit.CallOnCom(kComPort, dir.path(),
-                  {NATTER_WINE, NATTER_TEST_BBS, "--com", std::to_string(kComPort), "DOOR32.SYS",
+                  {NATTER_TEST_BBS, "--com", std::to_string(kComPort), "DOOR32.SYS",
                    WindowsDoorProgram(), "N1"});
   VisitAndSay(visit, dir);
   // The door left the port to the BBS, which still has its caller.

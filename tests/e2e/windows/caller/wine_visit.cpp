@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "tests/e2e/cp437_utf8.h"
@@ -30,6 +32,30 @@ int ReadPort(const std::string& path) {
   return port;
 }
 
+// Kills the other processes of the session that `leader`, a Wine process
+// the test started on a terminal of its own and has not collected, leads:
+// the program the test BBS runs and the console Wine draws, which Wine
+// starts as processes of their own. Until the leader is collected no other
+// process can have its id, so every process of its session is the visit's.
+void KillSessionOf(pid_t leader) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    // After the command: state, parent, process group, session.
+    std::istringstream fields(line.substr(close + 2));
+    std::string state;
+    pid_t parent = 0, group = 0, session = 0;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (fields >> state >> parent >> group >> session && session == leader && pid != leader) {
+      kill(pid, SIGKILL);
+    }
+  }
+}
 
 }  // namespace
 
@@ -37,10 +63,36 @@ std::string WindowsDoorProgram() {
   return NATTER_WINDOWS_DOOR;
 }
 
-WineVisit::WineVisit() = default;
+std::vector<std::string> UnderTestBbs(const std::vector<std::string>& program,
+                                      const std::string& statusFile) {
+  std::vector<std::string> command = {NATTER_WINE, NATTER_TEST_BBS, "--status", statusFile};
+  auto first = program.begin();
+  if (first != program.end() && *first == NATTER_TEST_BBS) {
+    ++first;
+  } else {
+    command.push_back("--run");
+  }
+  command.insert(command.end(), first, program.end());
+  return command;
+}
+
+ExitStatus ProgramStatus(const std::string& statusFile, const ExitStatus& unixStatus) {
+  if (!unixStatus.ended) return unixStatus;
+  std::ifstream in(statusFile);
+  long code = 0;
+  if (!(in >> code)) return unixStatus;
+  return {true, true, static_cast<int>(code)};
+}
+
+WineVisit::WineVisit()
+    : runDirectory_(MakeTempDirectory("natter-wine-")), statusFile_(runDirectory_ + "/status") {}
 
 WineVisit::~WineVisit() {
-  if (child_ > 0 && !ended_) KillChild(child_);
+  if (child_ > 0 && !ended_) {
+    KillSessionOf(child_);
+    KillChild(child_);
+  }
+  RemoveTree(runDirectory_);
   RemoveComLink();
   for (int fd : {master_, errorsFd_, socket_}) {
     if (fd >= 0) close(fd);
@@ -50,7 +102,7 @@ WineVisit::~WineVisit() {
 bool WineVisit::Call(const std::string& directory, const std::string& dropFile,
                      const std::string& node, double seconds) {
   const std::string portFile = directory + "/port-" + node + ".txt";
-  Spawn(directory, {NATTER_WINE, NATTER_TEST_BBS, portFile, dropFile, WindowsDoorProgram(), node});
+  Spawn(directory, {NATTER_TEST_BBS, portFile, dropFile, WindowsDoorProgram(), node});
   const Deadline deadline(seconds);
   while (!deadline.Passed()) {
     if (const int port = ReadPort(portFile); port > 0) {
@@ -64,7 +116,7 @@ bool WineVisit::Call(const std::string& directory, const std::string& dropFile,
 }
 
 void WineVisit::CallOnCom(int port, const std::string& directory,
-                          const std::vector<std::string>& command) {
+                          const std::vector<std::string>& program) {
   com_ = std::make_unique<pty::PtyPair>(25, 80);
   if (!com_->ok()) std::abort();
   // A serial line has no line discipline: the pseudo-terminal's is made raw,
@@ -79,7 +131,7 @@ void WineVisit::CallOnCom(int port, const std::string& directory,
   socket_ = com_->ReleaseMaster();
   onCom_ = true;
   SetNonBlocking(socket_);
-  Spawn(directory, command);
+  Spawn(directory, program);
 }
 
 void WineVisit::MapComPort(int port, const std::string& target) {
@@ -97,24 +149,25 @@ void WineVisit::RemoveComLink() {
 }
 
 void WineVisit::StartDoor(const std::string& directory, const std::string& node) {
-  Spawn(directory, {NATTER_WINE, WindowsDoorProgram(), node});
+  Spawn(directory, {WindowsDoorProgram(), node});
 }
 
 void WineVisit::StartSetup(const std::string& directory) {
-  Spawn(directory, {NATTER_WINE, NATTER_WINDOWS_SETUP});
+  Spawn(directory, {NATTER_WINDOWS_SETUP});
 }
 
 void WineVisit::StartWallTool(const std::string& directory,
                               const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = {NATTER_WINE, NATTER_WINDOWS_WALL};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  Spawn(directory, command);
+  std::vector<std::string> program = {NATTER_WINDOWS_WALL};
+  program.insert(program.end(), arguments.begin(), arguments.end());
+  Spawn(directory, program);
 }
 
-// Starts `command` under Wine in `directory` with a new pseudo-terminal as its
-// console: the console of the BBS and its door, which Wine draws there.
-void WineVisit::Spawn(const std::string& directory, const std::vector<std::string>& command) {
+// The new pseudo-terminal is the console of the BBS and its door, which Wine
+// draws there.
+void WineVisit::Spawn(const std::string& directory, const std::vector<std::string>& program) {
   directory_ = directory;
+  const std::vector<std::string> command = UnderTestBbs(program, statusFile_);
   pty::PtyPair console(25, 80);
   int errors[2];
   if (!console.ok() || pipe2(errors, O_CLOEXEC) != 0) std::abort();
@@ -240,7 +293,7 @@ void WineVisit::HangUp() {
 ExitStatus WineVisit::WaitForExit(double seconds) {
   const ExitStatus status = WaitForChildPumping(child_, seconds, [this](int ms) { Pump(ms); });
   ended_ = status.ended;
-  return status;
+  return ProgramStatus(statusFile_, status);
 }
 
 }  // namespace e2e

@@ -24,6 +24,20 @@ namespace e2e {
 // The built Windows programs and Wine's prefix, given by the build.
 std::string WindowsDoorProgram();
 
+// The Wine command that runs the Windows command line `program` (a program
+// and its arguments) through the test BBS, which writes the program's exit
+// status to `statusFile` once it has ended: the test BBS itself with
+// --status when it is the program, or else its --run.
+std::vector<std::string> UnderTestBbs(const std::vector<std::string>& program,
+                                      const std::string& statusFile);
+// The exit status that the test BBS wrote to `statusFile`: the program's
+// status as Windows reports it. Wine's own process for a program may still
+// die after the program ended (Wine's server kills a process that lingers a
+// second after its last thread is gone, and a loaded machine makes it
+// linger), so `unixStatus`, the status of the Wine process the test
+// started, counts only when the test BBS wrote none.
+ExitStatus ProgramStatus(const std::string& statusFile, const ExitStatus& unixStatus);
+
 class WineVisit {
  public:
   WineVisit();
@@ -39,10 +53,11 @@ class WineVisit {
             double seconds);
   // The caller on COM port `port` of Wine's prefix: a pseudo-terminal made
   // here, which the prefix's DOS device comN names while this visit lasts,
-  // with the caller's terminal emulator on its other side. Then starts
-  // `command` under Wine in `directory`, as a BBS starts a door on a serial
-  // line; the program opens the port itself or is handed it.
-  void CallOnCom(int port, const std::string& directory, const std::vector<std::string>& command);
+  // with the caller's terminal emulator on its other side. Then starts the
+  // Windows command line `program` under Wine in `directory`, as a BBS
+  // starts a door on a serial line; the program opens the port itself or is
+  // handed it.
+  void CallOnCom(int port, const std::string& directory, const std::vector<std::string>& program);
   // COM port `port` of Wine's prefix leads to `target` while this visit
   // lasts: a path where no device is, or /dev/null, never a real device.
   void MapComPort(int port, const std::string& target);
@@ -84,14 +99,19 @@ class WineVisit {
 
   // The caller hangs up: the socket is closed.
   void HangUp();
-  // Waits for the BBS to end (the door ended before it), taking in output.
+  // Waits for the BBS to end (the door ended before it), taking in output;
+  // the door's or program's exit status as Windows reports it.
   ExitStatus WaitForExit(double seconds);
 
  private:
   void Feed(std::string_view bytes);
   void RemoveComLink();
-  void Spawn(const std::string& directory, const std::vector<std::string>& command);
+  // Starts the Windows command line `program` in `directory` through the
+  // test BBS, with a new pseudo-terminal as its console.
+  void Spawn(const std::string& directory, const std::vector<std::string>& program);
 
+  std::string runDirectory_;  // the status file the test BBS writes
+  std::string statusFile_;
   std::string directory_;
   int master_ = -1;
   int errorsFd_ = -1;

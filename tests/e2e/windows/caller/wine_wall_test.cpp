@@ -18,14 +18,22 @@ std::string Entry(const std::string& name, const std::string& verb, const std::s
   return Record("`%" + name + " " + verb) + Record("`0" + text);
 }
 
-// NATTERWALL.EXE run to its end in `directory`, its output through a pipe.
-std::string RunWallTool(const NodeDir& dir, const std::string& arguments, int* status) {
-  return RunCommand(
-      {"sh", "-c",
-       "cd " + ShellQuote(dir.path()) + " && WINEPREFIX=" + ShellQuote(NATTER_WINE_PREFIX) +
-           " WINEDEBUG=-all " + ShellQuote(NATTER_WINE) + " " + ShellQuote(NATTER_WINDOWS_WALL) +
-           " " + arguments},
-      status);
+// NATTERWALL.EXE with `arguments` run to its end in `directory`, its output
+// through a pipe; its exit status as Windows reports it in `status`.
+std::string RunWallTool(const NodeDir& dir, const std::vector<std::string>& arguments,
+                        int* status) {
+  const std::string runDirectory = MakeTempDirectory("natter-wine-");
+  const std::string statusFile = runDirectory + "/status";
+  std::vector<std::string> program = {NATTER_WINDOWS_WALL};
+  program.insert(program.end(), arguments.begin(), arguments.end());
+  std::string command = "cd " + ShellQuote(dir.path()) + " && WINEPREFIX=" +
+                        ShellQuote(NATTER_WINE_PREFIX) + " WINEDEBUG=-all";
+  for (const std::string& word : UnderTestBbs(program, statusFile)) command += " " + ShellQuote(word);
+  int unixStatus = -1;
+  const std::string output = RunCommand({"sh", "-c", command}, &unixStatus);
+  *status = ProgramStatus(statusFile, {true, unixStatus < 128, unixStatus}).code;
+  RemoveTree(runDirectory);
+  return output;
 }
 
 bool Eventually(const std::function<bool()>& done) {
@@ -40,7 +48,7 @@ TEST(WineWallTool, ListsRemovesAndFollowsTheWall) {
   dir.Write("NATLINK.JRN", "1\tAnn\tfirst \\xB0\r\n9\tRude\tabuse\r\n");
 
   int status = -1;
-  const std::string listed = RunWallTool(dir, "--dir . list", &status);
+  const std::string listed = RunWallTool(dir, {"--dir", ".", "list"}, &status);
   EXPECT_EQ(status, 0) << listed;
   EXPECT_NE(listed.find("2 Ann says\r\n  first ░\r\n1 Rude screams\r\n  abuse"), std::string::npos)
       << listed;
@@ -53,7 +61,7 @@ TEST(WineWallTool, ListsRemovesAndFollowsTheWall) {
   EXPECT_NE(dir.Read("wall.json").find("\"name\": \"Rude\""), std::string::npos);
   EXPECT_TRUE(dir.Read("wall.html").ends_with("</html>\n"));
 
-  const std::string removed = RunWallTool(dir, "--dir . remove 1", &status);
+  const std::string removed = RunWallTool(dir, {"--dir", ".", "remove", "1"}, &status);
   EXPECT_EQ(status, 0) << removed;
   EXPECT_NE(removed.find("removed entry 1, Rude screams: abuse"), std::string::npos) << removed;
   EXPECT_EQ(dir.Read("NATLINK.JRN"), "1\tAnn\tfirst \\xB0\r\n");
