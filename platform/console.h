@@ -59,6 +59,10 @@ class Console {
   void Clear();
   // Moves the cursor; positions outside the screen are clamped to its edge.
   void SetCursor(int row, int column);
+  // One column to the left, as a backspace moves it; column 1 stays.
+  void CursorLeft() {
+    if (screen_.cursorColumn > 1) --screen_.cursorColumn;
+  }
   int Row() const { return screen_.cursorRow; }
   int Column() const { return screen_.cursorColumn; }
 

@@ -79,8 +79,7 @@ ColourCodes SortParameters(const std::array<int, 3>& parameters) {
 AnsiInterpreter::AnsiInterpreter(platform::Console& console, DoorState& state,
                                  std::string_view text)
     : console_(console), state_(state), text_(text) {
-  console_.SetTextArea(kTextAreaRows);
-  if (console_.Row() > kTextAreaRows) console_.SetCursor(kTextAreaRows, console_.Column());
+  EnterTextArea(console_);
 }
 
 void AnsiInterpreter::Feed(std::size_t at) {
@@ -89,7 +88,7 @@ void AnsiInterpreter::Feed(std::size_t at) {
   if (c == '\n') return;
   // BS moves left without erasing; column 1 stays.
   if (c == '\b') {
-    if (console_.Column() > 1) console_.SetCursor(console_.Row(), console_.Column() - 1);
+    console_.CursorLeft();
     return;
   }
   // ESC starts a sequence (abandoning one already open).

@@ -30,6 +30,12 @@ class AnsiInterpreter {
   // Printing scrolls rows 1 to 24 only, and a cursor left on the status line
   // goes back to the text area, so nothing here ever writes on row 25.
   AnsiInterpreter(platform::Console& console, DoorState& state, std::string_view text);
+  // What the interpreter does to the console before a text: its text area
+  // set, the cursor brought back into it.
+  static void EnterTextArea(platform::Console& console) {
+    console.SetTextArea(kTextAreaRows);
+    if (console.Row() > kTextAreaRows) console.SetCursor(kTextAreaRows, console.Column());
+  }
 
   // Handles byte `at` of the text.
   void Feed(std::size_t at);
@@ -65,6 +71,14 @@ class AnsiInterpreter {
   std::string filtered_;           // a sequence's bytes without the LF and BS among them
 };
 
+// Whether `text` holds an ESC, which may begin a sequence.
+inline bool HasEscape(std::string_view text) {
+  for (const char c : text) {
+    if (c == '\x1b') return true;
+  }
+  return false;
+}
+
 // Interprets `text` on the console byte by byte, asking `carrierLost()` before
 // each byte; once it says true, the rest of the text is not shown and the
 // result is false. A sequence must lie within one call. Any byte string
@@ -72,6 +86,21 @@ class AnsiInterpreter {
 template <typename CarrierLost>
 bool InterpretAnsi(platform::Console& console, DoorState& state, std::string_view text,
                    CarrierLost&& carrierLost) {
+  // A text without ESC holds no sequence: each byte is printed, BS moves
+  // left and LF is ignored, as Feed would do them, in one tight loop (the
+  // echoes of typed keys are such texts).
+  if (!HasEscape(text)) {
+    AnsiInterpreter::EnterTextArea(console);
+    for (const char c : text) {
+      if (carrierLost()) return false;
+      if (c == '\b') {
+        console.CursorLeft();
+      } else if (c != '\n') {
+        console.PrintByte(static_cast<unsigned char>(c));
+      }
+    }
+    return true;
+  }
   AnsiInterpreter interpreter(console, state, text);
   std::size_t at = 0;
   while (at < text.size()) {

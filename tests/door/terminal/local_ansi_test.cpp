@@ -211,14 +211,12 @@ TEST(LocalAnsi, RandomBytesNeverLeaveTheScreenOrTouchRowTwentyFive) {
   }
 }
 
-// InterpretAnsi feeds runs of plain bytes at once and tests the carrier for
-// each byte first: the screen, the remembered codes and the byte it stops
-// at are those of feeding the bytes one by one with a test before each.
-TEST(LocalAnsi, RunsEndAsBytesFedOneByOneAndStopAtTheSameByte) {
-  const std::string alphabet =
-      "\x1b\x1b[[;;0123456789 HfABCDJmKx\r\r\n\n\b\x7f\xb3"
-      "abcdefgh";
-  std::mt19937 random(20250102);
+// InterpretAnsi feeds runs of plain bytes at once (a text without ESC in one
+// loop of its own) and tests the carrier for each byte first: the screen, the
+// remembered codes and the byte it stops at are those of feeding the bytes
+// one by one with a test before each. Texts of `alphabet`, at random.
+void ExpectRunsAsBytesFedOneByOne(const std::string& alphabet, unsigned seed) {
+  std::mt19937 random(seed);
   for (int round = 0; round < 3000; ++round) {
     SCOPED_TRACE(round);
     std::string bytes(random() % 120, ' ');
@@ -245,6 +243,15 @@ TEST(LocalAnsi, RunsEndAsBytesFedOneByOneAndStopAtTheSameByte) {
     ASSERT_EQ(run.state.ansiForeground, single.state.ansiForeground);
     ASSERT_EQ(run.state.ansiBackground, single.state.ansiBackground);
   }
+}
+
+TEST(LocalAnsi, RunsEndAsBytesFedOneByOneAndStopAtTheSameByte) {
+  ExpectRunsAsBytesFedOneByOne(
+      "\x1b\x1b[[;;0123456789 HfABCDJmKx\r\r\n\n\b\x7f\xb3"
+      "abcdefgh",
+      20250102);
+  // Echoes and plain texts: no ESC at all, down to column 1 and past 80.
+  ExpectRunsAsBytesFedOneByOne("\b\b\b\r\n \xde\x7f\x01" "abc", 20270102);
 }
 
 TEST(LocalAnsi, ACursorLeftOnTheStatusLineGoesBackToTheTextArea) {
