@@ -38,6 +38,16 @@ Text ReplaceColourCodes(Door& door, std::string_view text) {
   });
 }
 
+// Whether `text` holds a back-quote, the start of a colour code. A plain
+// loop: the door's texts are short, and memchr's code is a cold fetch of its
+// own at every key.
+bool HasColourCode(std::string_view text) {
+  for (char c : text) {
+    if (c == '`') return true;
+  }
+  return false;
+}
+
 // To the caller (nothing goes out while no port is open) ... and the same
 // bytes to the local screen.
 void SendAndShow(Door& door, std::string_view bytes) {
@@ -50,7 +60,7 @@ void SendAndShow(Door& door, std::string_view bytes) {
 void SendText(Door& door, Text& text) {
   // A caller whose carrier is gone gets nothing more.
   EndIfRemoteCarrierLost(door);
-  if (text.find('`') != Text::npos) text = ReplaceColourCodes(door, text);
+  if (HasColourCode(text)) text = ReplaceColourCodes(door, text);
   SendAndShow(door, text);
 }
 
@@ -58,7 +68,7 @@ void Send(Door& door, std::string_view text) {
   // As SendText, on the constant itself: a text without a back-quote is sent
   // as it is, any other as its replacement.
   EndIfRemoteCarrierLost(door);
-  if (text.find('`') == std::string_view::npos) {
+  if (!HasColourCode(text)) {
     SendAndShow(door, text);
   } else {
     SendAndShow(door, ReplaceColourCodes(door, text));

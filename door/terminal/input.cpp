@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "door/terminal/ansi_sequences.h"
 #include "door/terminal/colour_output.h"
@@ -46,14 +47,20 @@ constexpr auto kEraseEchoes = [] {
   return echoes;
 }();
 
-// Waits until the local keyboard or the caller has something and returns it
-// as one input unit; the idle limit or a lost carrier ends the run meanwhile.
-Text WaitForUnit(Door& door, const IdleClock& idle) {
+// Waits until the local keyboard or the caller has something and leaves it
+// in `unit` as one input unit; the idle limit or a lost carrier ends the run
+// meanwhile. The line editor hands the same `unit` in for every unit, so that
+// its room is made once, not at every key.
+void WaitForUnit(Door& door, const IdleClock& idle, Text& unit) {
+  unit.clear();
   while (true) {
     const double elapsed = IdleElapsed(door, idle);
     if (elapsed >= kIdleLimitSeconds) EndOnIdle(door);
     Text key = door.host.keyboard.ReadKey();
-    if (!key.empty()) return key;
+    if (!key.empty()) {
+      unit = std::move(key);
+      return;
+    }
     EndIfRemoteCarrierLost(door);
     if (door.port.CharsWaiting()) break;
     WaitForInput(door, std::max(kIdleLimitSeconds - elapsed, kShortestWait));
@@ -64,7 +71,6 @@ Text WaitForUnit(Door& door, const IdleClock& idle) {
   // received are taken together, each run of them as ReadChar would give
   // them one by one, with the carrier asked after it; past the bound, one
   // byte at a time until the character is whole.
-  Text unit;
   while ((unit.size() < kLongestUnit || Utf8CharacterBegunAtEnd(unit) > 0) &&
          door.port.CharsWaiting()) {
     door.port.ReadWaiting(unit, unit.size() < kLongestUnit ? kLongestUnit - unit.size() : 1);
@@ -77,7 +83,6 @@ Text WaitForUnit(Door& door, const IdleClock& idle) {
   if (!door.port.SpeaksUtf8() && std::any_of(unit.begin(), unit.end(), high)) {
     unit = TypedUnitAsCp437(unit);
   }
-  return unit;
 }
 
 // Not text for the line: empty units, units that start with a control byte (an
@@ -107,6 +112,15 @@ void DrawInputField(Door& door, int width) {
 }
 
 namespace {
+
+// Where the first CR or LF of `unit` is; npos without one. (A plain loop: a
+// unit is a few bytes, and find_first_of asks memchr once a byte.)
+std::size_t FirstLineEnd(std::string_view unit) {
+  for (std::size_t at = 0; at < unit.size(); ++at) {
+    if (unit[at] == kCarriageReturn || unit[at] == '\n') return at;
+  }
+  return Text::npos;
+}
 
 // Enter in the line editor; line-mode clients (nc, some telnet clients) end
 // a line with a lone LF. (In a chat a lone LF is no Enter: it follows the
@@ -154,6 +168,7 @@ void TakeUnit(Door& door, Text& line, std::string_view unit, std::int16_t maxLen
 Text InputLine(Door& door, std::int16_t maxLength) {
   // An empty line; what the caller typed ahead is discarded.
   Text line;
+  Text unit;
   door.port.PurgeInput();
   Send(door, kCursorBlock);
   while (true) {
@@ -162,10 +177,10 @@ Text InputLine(Door& door, std::int16_t maxLength) {
     EndIfStopRequested(door);
     // Wait for the next unit, on a fresh idle clock for each one.
     const IdleClock idle = StartIdleClock(door);
-    const Text unit = WaitForUnit(door, idle);
+    WaitForUnit(door, idle, unit);
     // A unit of text that ends in Enter (a paste, a client that sends whole
     // lines) is that text and then Enter, so such a caller can finish a line.
-    const std::size_t enter = unit.find_first_of("\r\n");
+    const std::size_t enter = FirstLineEnd(unit);
     const bool endsInEnter = enter != Text::npos && EndsLine(std::string_view(unit).substr(enter));
     TakeUnit(door, line, std::string_view(unit).substr(0, endsInEnter ? enter : unit.size()),
              maxLength);
