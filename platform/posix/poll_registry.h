@@ -63,14 +63,26 @@ class PollRegistry {
   }
   int WaiterReadFd() const { return readerFd_; }
   void KeepReadAhead(std::string_view bytes) { readAhead_.append(bytes); }
+  // What the waiter read for `fd` and no line has taken yet, where it lies:
+  // empty when it holds none.
+  std::string_view ReadAhead(int fd) const {
+    return fd == readerFd_ ? std::string_view(readAhead_) : std::string_view();
+  }
+  // The first `count` bytes of the read-ahead, taken.
+  void DropReadAhead(std::size_t count) {
+    if (count >= readAhead_.size()) {
+      readAhead_.clear();
+    } else {
+      readAhead_.erase(0, count);
+    }
+  }
   // Moves up to `size` bytes that the waiter read for `fd` to `bytes`: 0 when
   // it holds none.
   std::size_t TakeReadAhead(int fd, char* bytes, std::size_t size) {
-    if (fd != readerFd_ || readAhead_.empty()) return 0;
-    const std::size_t count = std::min(size, readAhead_.size());
-    std::memcpy(bytes, readAhead_.data(), count);
-    readAhead_.erase(0, count);
-    return count;
+    const std::string_view ahead = ReadAhead(fd).substr(0, size);
+    std::memcpy(bytes, ahead.data(), ahead.size());
+    DropReadAhead(ahead.size());
+    return ahead.size();
   }
   bool HoldsReadAhead() const { return !readAhead_.empty(); }
   bool HoldsReadAhead(int fd) const { return fd == readerFd_ && !readAhead_.empty(); }

@@ -134,15 +134,22 @@ void DescriptorLine::Received(std::string_view bytes, std::string& buffer) {
 ssize_t DescriptorLine::Fill() {
   if (!queued_.empty() && !flushing_) Flush();
   char chunk[kReadChunk];
-  // What the waiter read while it slept in this line's read comes first.
-  const std::size_t ahead = registry_.TakeReadAhead(readFd_, chunk, sizeof chunk);
-  const ssize_t count = ahead > 0 ? static_cast<ssize_t>(ahead) : ReadSome(chunk, sizeof chunk);
+  // What the waiter read while it slept in this line's read comes first,
+  // taken from where the waiter keeps it.
+  std::string_view bytes = registry_.ReadAhead(readFd_).substr(0, sizeof chunk);
+  const bool ahead = !bytes.empty();
+  ssize_t count = static_cast<ssize_t>(bytes.size());
+  if (!ahead) {
+    count = ReadSome(chunk, sizeof chunk);
+    bytes = std::string_view(chunk, count > 0 ? static_cast<std::size_t>(count) : 0);
+  }
   drained_ = count > 0 && static_cast<std::size_t>(count) < sizeof chunk;
   drainedWait_ = registry_.Waits();
   if (count > 0) {
     buffer_.erase(0, next_);
     next_ = 0;
-    Received(std::string_view(chunk, static_cast<std::size_t>(count)), buffer_);
+    Received(bytes, buffer_);
+    if (ahead) registry_.DropReadAhead(bytes.size());
     return count;
   }
   // End of input, or an error such as EIO from a closed pty: the caller left.
