@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "common/link_journal.h"
 #include "common/wall_file.h"
 #include "tests/fakes/fake_host.h"
@@ -74,6 +78,37 @@ TEST(ShareSetting, TheWallAndTheJournalFollowTheSettingOfTheirDirectory) {
   EXPECT_EQ(files.recordEvents,
             (std::vector<std::string>{"W /bbs/CONVERS.TXT", "U /bbs/CONVERS.TXT",
                                       "F /bbs/CONVERS.TXT"}));
+}
+
+// A node's post reads the setting once, for the wall, and hands it to the
+// journal's write: the journal still follows the setting, whichever it is.
+TEST(ShareSetting, APostHandsTheJournalTheSettingReadForTheWall) {
+  struct Case {
+    const char* setting;  // nullptr: no NATSHARE.CFG
+    std::vector<std::string> opened;  // the modes given to opens, as the fake records them
+  };
+  const Case cases[] = {
+      {"NETWORK\n", {"N /bbs/CONVERS.TXT", "N /bbs/NATLINK.JRN"}},
+      {"LOCAL\n", {"L /bbs/CONVERS.TXT", "L /bbs/NATLINK.JRN"}},
+      {nullptr, {}},  // each file chooses by what it lies on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "no setting");
+    fakes::FakeFileSystem files;
+    if (c.setting) files.files["/bbs/NATSHARE.CFG"] = c.setting;
+    const JournalEntry entry{'1', "Ann", "hi"};
+    ASSERT_EQ(PostToWall(files, "/bbs/CONVERS.TXT", {"`%Ann `%says", "hi"},
+                         [&](std::optional<ShareMode> share) {
+                           return WriteToJournal(files, "/bbs/NATLINK.JRN", entry, share);
+                         }),
+              FileError::kNone);
+    EXPECT_EQ(files.files["/bbs/NATLINK.JRN"], JournalLine(entry));
+    std::vector<std::string> opened;
+    for (const std::string& event : files.recordEvents) {
+      if (event[0] == 'N' || event[0] == 'L') opened.push_back(event);
+    }
+    EXPECT_EQ(opened, c.opened);
+  }
 }
 
 }  // namespace
