@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "bench/door_visit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace bench {
 
 namespace {
@@ -55,6 +58,33 @@ Launch DoorLaunch(const std::string& program, const std::string& directory) {
   launch.directory = directory;
   launch.errorFile = directory + "/door.err";
   return launch;
+}
+
+Launch FloorLaunch(const std::string& directory, const std::string& name,
+                   const std::vector<std::string>& bytes) {
+  Launch launch;
+  launch.argv = {FloorProgram(name)};
+  launch.argv.insert(launch.argv.end(), bytes.begin(), bytes.end());
+  launch.directory = directory;
+  return launch;
+}
+
+void EvictFromCache(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  fdatasync(fd);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  close(fd);
+}
+
+std::string StrippedCopy(const std::string& program, const std::string& directory) {
+  const std::string copy = directory + "/" + program.substr(program.rfind('/') + 1);
+  Launch launch;
+  launch.argv = {"/usr/bin/strip", "-o", copy, program};
+  launch.directory = directory;
+  std::optional<Child> strip = Child::Start(launch);
+  if (strip && strip->WaitExit(30) && strip->exitedZero()) return copy;
+  return program;
 }
 
 Started TimeToBytes(const Launch& base, std::size_t expected, bool hangUpAfter) {

@@ -31,6 +31,20 @@ inline constexpr std::string_view kCursorBlock = "\xde\b";
 // The door as a BBS starts it on node 0 in `directory`: NATTER N0, its
 // errors appended to door.err there.
 Launch DoorLaunch(const std::string& program, const std::string& directory);
+// The floor program `name` started in `directory` with `bytes` as its
+// arguments (what it is to write).
+Launch FloorLaunch(const std::string& directory, const std::string& name,
+                   const std::vector<std::string>& bytes);
+
+// Drops a program's file from the page cache, so that its next start reads
+// it from the disk, as the first caller of the day finds it. Only pages that
+// no running program maps can go.
+void EvictFromCache(const std::string& path);
+// A copy of `program` in `directory` without its symbols, as an installed
+// program is (the package's, or `cmake --install --strip`): what a cold
+// start reads from the disk is the file. The program itself when it cannot
+// be stripped.
+std::string StrippedCopy(const std::string& program, const std::string& directory);
 
 struct Started {
   std::string error;

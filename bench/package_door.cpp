@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kStepSeconds = 5;
 constexpr double kStartRatioTarget = 1.3;  // to the static door
+constexpr double kColdRatioTarget = 1.3;   // to the static floor, both not in the page cache
 constexpr double kMemoryTargetKiB = 150;   // per door
 
 // What one door's first visit sends up to the end of the prompt.
@@ -60,8 +61,12 @@ void RunPackageDoorFigures(const std::string& packageDoor, int runs, int doors) 
       "the package's door: memory per door, " + std::to_string(doors) + " at the prompt (PSS)";
   const std::string startTarget = "<= " + Fixed(kStartRatioTarget, 1) + "x the static door";
   const std::string memoryTarget = "<= " + Fixed(kMemoryTargetKiB, 0) + " KiB";
+  const std::string coldFigure =
+      "the package's door: visit start, the program not in the page cache";
+  const std::string coldTarget = "<= " + Fixed(kColdRatioTarget, 1) + "x the static floor";
   if (packageDoor.empty()) {
     PrintError(startFigure, startTarget, "no package door given (--package-door)");
+    PrintError(coldFigure, coldTarget, "no package door given (--package-door)");
     PrintError(memoryFigure, memoryTarget, "no package door given (--package-door)");
     return;
   }
@@ -73,20 +78,41 @@ void RunPackageDoorFigures(const std::string& packageDoor, int runs, int doors) 
   const std::string prompt = error.empty() ? PromptBytes(packageDoor, directory, error) : "";
   std::vector<double> staticStarts;
   std::vector<double> packageStarts;
+  std::vector<double> coldPackageStarts;
+  std::vector<double> coldFloorStarts;
+  // The cold starts are of the programs as installed, without symbols, each
+  // after its file left the page cache; the C library the package's door
+  // takes stays there, as it does on any running system.
+  const std::string coldDirectory = directory + "/cold";
+  if (error.empty() && !MakeDirectory(coldDirectory)) error = "cannot make the directory of the copies";
+  const std::string coldPackage = error.empty() ? StrippedCopy(packageDoor, coldDirectory) : "";
+  const std::string coldFloor = error.empty() ? StrippedCopy(FloorProgram("prompt"), coldDirectory) : "";
   for (int r = 0; r < runs && error.empty(); ++r) {
     const Started staticRun =
         TimeToBytes(DoorLaunch(NatterProgram(), directory), prompt.size(), true);
     const Started packageRun =
         TimeToBytes(DoorLaunch(packageDoor, directory), prompt.size(), true);
-    error = staticRun.error.empty() ? packageRun.error : staticRun.error;
+    EvictFromCache(coldPackage);
+    const Started coldPackageRun =
+        TimeToBytes(DoorLaunch(coldPackage, directory), prompt.size(), true);
+    EvictFromCache(coldFloor);
+    Launch coldFloorLaunch = FloorLaunch(directory, "prompt", {prompt});
+    coldFloorLaunch.argv.front() = coldFloor;
+    const Started coldFloorRun = TimeToBytes(coldFloorLaunch, prompt.size(), true);
+    for (const Started* run : {&staticRun, &packageRun, &coldPackageRun, &coldFloorRun}) {
+      if (error.empty()) error = run->error;
+    }
     staticStarts.push_back(staticRun.seconds);
     packageStarts.push_back(packageRun.seconds);
+    coldPackageStarts.push_back(coldPackageRun.seconds);
+    coldFloorStarts.push_back(coldFloorRun.seconds);
   }
   const double staticPss = error.empty() ? PssPerDoor(NatterProgram(), directory, doors, error) : 0;
   const double packagePss = error.empty() ? PssPerDoor(packageDoor, directory, doors, error) : 0;
   RemoveTree(directory);
   if (!error.empty()) {
     PrintError(startFigure, startTarget, error);
+    PrintError(coldFigure, coldTarget, error);
     PrintError(memoryFigure, memoryTarget, error);
     return;
   }
@@ -96,6 +122,13 @@ void RunPackageDoorFigures(const std::string& packageDoor, int runs, int doors) 
                 " ms, static " + Fixed(Median(staticStarts) * 1000, 2) + " ms, median of " +
                 std::to_string(runs) + ")",
             startTarget, AtMost(ratio, kStartRatioTarget)});
+  const double coldRatio = Median(coldPackageStarts) / Median(coldFloorStarts);
+  PrintRow({coldFigure,
+            Fixed(coldRatio, 2) + "x (package " + Fixed(Median(coldPackageStarts) * 1000, 2) +
+                " ms, static floor " + Fixed(Median(coldFloorStarts) * 1000, 2) +
+                " ms, each stripped as installed and evicted before its start, median of " +
+                std::to_string(runs) + ")",
+            coldTarget, AtMost(coldRatio, kColdRatioTarget)});
   PrintRow({memoryFigure,
             Fixed(packagePss, 0) + " KiB (the static door: " + Fixed(staticPss, 0) + " KiB)",
             memoryTarget, AtMost(packagePss, kMemoryTargetKiB)});

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "bench/visit_start.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -25,15 +23,6 @@ constexpr double kVisitCpuRatioTarget = 1.5;
 constexpr double kMemoryTargetKiB = 1.5 * 1024;
 // The line a whole visit types, key by key.
 constexpr std::string_view kVisitLine = "A line for the wall, typed key by key.";
-
-Launch FloorLaunch(const std::string& directory, const std::string& name,
-                   const std::vector<std::string>& bytes) {
-  Launch launch;
-  launch.argv = {FloorProgram(name)};
-  launch.argv.insert(launch.argv.end(), bytes.begin(), bytes.end());
-  launch.directory = directory;
-  return launch;
-}
 
 Launch CatLaunch(const std::string& directory, const std::string& file) {
   Launch launch;
@@ -63,30 +52,6 @@ std::string Kib(double kib) {
 }  // namespace
 
 namespace {
-
-// Drops a program's file from the page cache, so that its next start reads
-// it from the disk, as the first caller of the day finds it. Only pages that
-// no running program maps can go.
-void EvictFromCache(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  fdatasync(fd);
-  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  close(fd);
-}
-
-// A copy of `program` without its symbols, as an installed program is (the
-// package's, or `cmake --install --strip`): what a cold start reads from the
-// disk is the file. The program itself when it cannot be stripped.
-std::string StrippedCopy(const std::string& program, const std::string& directory) {
-  const std::string copy = directory + "/" + program.substr(program.rfind('/') + 1);
-  Launch launch;
-  launch.argv = {"/usr/bin/strip", "-o", copy, program};
-  launch.directory = directory;
-  std::optional<Child> strip = Child::Start(launch);
-  if (strip && strip->WaitExit(30) && strip->exitedZero()) return copy;
-  return program;
-}
 
 struct StartRuns {
   std::vector<double> door, floor, cat, coldDoor, coldFloor;
