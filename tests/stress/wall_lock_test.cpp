@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 
 #include "door/wall.h"
 #include "tests/stress/caller_script.h"
@@ -22,6 +23,12 @@ namespace {
 constexpr double kGraceSeconds = 5;
 
 // A child process that takes the wall's exclusive lock and stops itself.
+// It stops in a process group of its own, so that what is sent to the test's
+// group (a job-control stop or continue; the hang-up and continue the kernel
+// sends a group that is left with no parent in its session while one of its
+// members is stopped) never reaches it; a hang-up that reaches it anyway is
+// ignored and a continue only stops it again: it lets go of the lock only by
+// being killed.
 class FrozenLockHolder {
  public:
   explicit FrozenLockHolder(const std::string& wallPath) {
@@ -30,6 +37,20 @@ class FrozenLockHolder {
     // Stopped means the lock is held.
     int status = 0;
     if (waitpid(pid_, &status, WUNTRACED) != pid_ || !WIFSTOPPED(status)) pid_ = -1;
+  }
+  // Empty while the holder is still alive with its lock; otherwise how it
+  // ended, which no door can have brought about.
+  std::string Ended() {
+    if (pid_ <= 0) return "there was no holder";
+    int status = 0;
+    const pid_t got = waitpid(pid_, &status, WNOHANG);
+    if (got == 0) return {};
+    if (got != pid_) return "the holder could not be looked at";
+    pid_ = -1;  // ended and collected
+    if (WIFSIGNALED(status)) {
+      return "the frozen node was killed by signal " + std::to_string(WTERMSIG(status));
+    }
+    return "the frozen node ended with status " + std::to_string(WEXITSTATUS(status));
   }
   ~FrozenLockHolder() {
     if (pid_ <= 0) return;
@@ -46,9 +67,9 @@ class FrozenLockHolder {
     struct flock request {};
     request.l_type = F_WRLCK;
     request.l_whence = SEEK_SET;
-    if (fd < 0 || fcntl(fd, F_OFD_SETLK, &request) != 0) _exit(1);
-    raise(SIGSTOP);
-    _exit(0);
+    if (setpgid(0, 0) != 0 || fd < 0 || fcntl(fd, F_OFD_SETLK, &request) != 0) _exit(1);
+    signal(SIGHUP, SIG_IGN);
+    for (;;) raise(SIGSTOP);
   }
   pid_t pid_ = -1;
 };
@@ -60,9 +81,12 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 class WallLock : public ::testing::Test {
  protected:
   // The door's end: within the bounded wait, exit status 1 and one line.
-  void ExpectBoundedFailure(DoorProcess& door, std::chrono::steady_clock::time_point since) {
+  void ExpectBoundedFailure(DoorProcess& door, std::chrono::steady_clock::time_point since,
+                            FrozenLockHolder& holder) {
     const ExitStatus status = door.WaitForExit(kWallLockWaitSeconds + kGraceSeconds);
     const double seconds = SecondsSince(since);
+    // The node must have held the lock all along.
+    ASSERT_EQ(holder.Ended(), "");
     EXPECT_TRUE(status.IsExit(1)) << status.Describe();
     EXPECT_GE(seconds, kWallLockWaitSeconds - 0.5);
     EXPECT_LE(seconds, kWallLockWaitSeconds + kGraceSeconds);
@@ -87,7 +111,7 @@ TEST_F(WallLock, APostBehindAFrozenNodeEndsWithinTheWaitAndWritesNothing) {
       << caller.failure;
   const auto enter = std::chrono::steady_clock::now();
   ASSERT_TRUE(caller.PressEnter());
-  ExpectBoundedFailure(*door, enter);
+  ExpectBoundedFailure(*door, enter, holder);
 }
 
 TEST_F(WallLock, ShowingTheWallBehindAFrozenNodeEndsWithinTheWait) {
@@ -96,7 +120,7 @@ TEST_F(WallLock, ShowingTheWallBehindAFrozenNodeEndsWithinTheWait) {
   const auto start = std::chrono::steady_clock::now();
   std::unique_ptr<DoorProcess> door = board.StartDoor(1);
   ASSERT_TRUE(door);
-  ExpectBoundedFailure(*door, start);
+  ExpectBoundedFailure(*door, start, holder);
   EXPECT_EQ(door->Output().find(kPrompt), std::string::npos);
 }
 
