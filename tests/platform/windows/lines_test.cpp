@@ -73,6 +73,22 @@ struct SocketPair {
     closesocket(caller);
     caller = INVALID_SOCKET;
   }
+  // The caller's end is reset rather than closed: what the door sends after
+  // it fails at once.
+  void CallerResets() {
+    const linger abort{1, 0};
+    setsockopt(caller, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
+               sizeof abort);
+    CallerHangsUp();
+  }
+  // Waits until what the caller's end did has reached the door's.
+  bool DoorReadable() const {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(door, &readable);
+    timeval limit{30, 0};
+    return select(0, &readable, nullptr, nullptr, &limit) == 1;
+  }
 };
 
 class WindowsLinesTest : public ::testing::Test {
@@ -172,6 +188,21 @@ TEST_F(WindowsLinesTest, AHangUpFoundWhileLookingForInputWakesTheNextWait) {
   waiter.WaitForInput(kGenerous);
   EXPECT_LT(SecondsSince(start), kGenerous - 1);
   EXPECT_TRUE(line->CarrierLost());
+}
+
+// Output queued when the caller's connection goes: the look that finds it
+// tries the queue first and cannot send it; every later flush says so, so
+// that no screen counts as the caller's that never reached them.
+TEST_F(WindowsLinesTest, OutputDroppedAtAHangUpIsReportedByTheNextFlush) {
+  SocketPair pair;
+  auto line = OpenSocketLine(registry, static_cast<std::int64_t>(pair.door));
+  ASSERT_NE(line, nullptr);
+  ASSERT_TRUE(line->Send("wall\r\n"));
+  pair.CallerResets();
+  ASSERT_TRUE(pair.DoorReadable());
+  EXPECT_TRUE(line->CarrierLost());
+  EXPECT_FALSE(line->Flush());
+  EXPECT_FALSE(line->Flush());
 }
 
 TEST_F(WindowsLinesTest, AHandleThatIsNoSocketOpensNoLine) {
