@@ -59,6 +59,10 @@ Verdict AtLeast(double value, double limit) {
   return value >= limit ? Verdict::kPass : Verdict::kFail;
 }
 
+Verdict Within(double value, double low, double high) {
+  return value >= low && value <= high ? Verdict::kPass : Verdict::kFail;
+}
+
 std::string Fixed(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);

@@ -28,6 +28,13 @@ void PrintError(const std::string& figure, const std::string& target, const std:
 
 Verdict AtMost(double value, double limit);
 Verdict AtLeast(double value, double limit);
+Verdict Within(double value, double low, double high);
+
+// A figure's floor measured against a copy of itself, in the same harness
+// and the same run as the figure: where it reads away from 1, the harness
+// favours one side, and the figure beside it is off by as much.
+inline constexpr double kSelfCheckLow = 0.95;
+inline constexpr double kSelfCheckHigh = 1.05;
 
 // Fixed-point text with `decimals` places.
 std::string Fixed(double value, int decimals);

@@ -87,6 +87,24 @@ std::string StrippedCopy(const std::string& program, const std::string& director
   return program;
 }
 
+std::string ProgramCopy(const std::string& program, const std::string& directory,
+                        const std::string& name) {
+  const std::string copy = directory + "/" + name;
+  const std::string bytes = ReadFile(program);
+  // Close-on-exec, so that no program another thread starts meanwhile holds
+  // the copy open for writing, which would keep it from being run.
+  const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+  if (fd < 0) return {};
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = write(fd, bytes.data() + written, bytes.size() - written);
+    if (count <= 0) break;
+    written += static_cast<std::size_t>(count);
+  }
+  const bool whole = close(fd) == 0 && !bytes.empty() && written == bytes.size();
+  return whole ? copy : std::string();
+}
+
 Started TimeToBytes(const Launch& base, std::size_t expected, bool hangUpAfter) {
   Started result;
   Pty pty;

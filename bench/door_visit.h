@@ -45,6 +45,12 @@ void EvictFromCache(const std::string& path);
 // start reads from the disk is the file. The program itself when it cannot
 // be stripped.
 std::string StrippedCopy(const std::string& program, const std::string& directory);
+// A byte-for-byte copy of `program` in `directory`, under `name`: the same
+// code in a file of its own, so that it shares no page of the page cache
+// with the original, as two different programs share none. Empty when it
+// cannot be written.
+std::string ProgramCopy(const std::string& program, const std::string& directory,
+                        const std::string& name);
 
 struct Started {
   std::string error;

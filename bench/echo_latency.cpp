@@ -186,13 +186,32 @@ std::vector<double> CpuAtLinePace(const std::vector<Typist>& typists, double sec
 
 struct SlowLine {
   std::string error;
-  std::vector<double> ratios;  // one per round
-  double door = 0;             // processor seconds over all rounds
-  double floor = 0;
+  std::vector<double> ratios;      // the door to the floor, one per round
+  std::vector<double> selfRatios;  // a copy of the floor to the floor, one per round
+  double door = 0;                 // processor seconds over all rounds
+  double floor = 0;                // beside the door
+};
+
+// An echo floor on a raw pty of its own: `program` is the floor or a copy.
+struct EchoFloor {
+  Pty pty;
+  PtyStream stream{pty.master()};
+  std::optional<Child> child;
+  explicit EchoFloor(const std::string& program) {
+    Launch launch;
+    launch.argv = {program};
+    launch.terminal = &pty;
+    launch.rawTerminal = true;
+    child = Child::Start(launch);
+  }
 };
 
 // The door in its input bar and the echo floor, both on the same processor,
-// typed to together in rounds of a second.
+// typed to together in rounds of a second. Each round also types to a copy
+// of the floor (a file of its own, on the same processor) beside the floor
+// in the same way, with the copy where the door stands: what that pair
+// reads is the harness's own error. Which pair goes first alternates from
+// round to round.
 SlowLine SlowLineCpu(double seconds) {
   SlowLine result;
   const std::string directory = MakeScratchDirectory("natter-slow-");
@@ -205,27 +224,41 @@ SlowLine SlowLineCpu(double seconds) {
     if (visit && result.error.empty() && !visit->ChooseSay(kStepSeconds)) {
       result.error = "no input bar";
     }
-    Pty pty;
-    PtyStream stream(pty.master());
-    Launch launch;
-    launch.argv = {FloorProgram("echo")};
-    launch.terminal = &pty;
-    launch.rawTerminal = true;
-    std::optional<Child> floor = Child::Start(launch);
-    if (!floor && result.error.empty()) result.error = "fork failed";
-    if (floor) PinToCpu(floor->pid(), cpu);
-    DrainFor({&stream}, 0.1);
+    const std::string copy = ProgramCopy(FloorProgram("echo"), directory, "echo_floor_copy");
+    if (copy.empty() && result.error.empty()) result.error = "the floor could not be copied";
+    EchoFloor floor(FloorProgram("echo"));
+    EchoFloor twin(copy.empty() ? FloorProgram("echo") : copy);
+    if ((!floor.child || !twin.child) && result.error.empty()) result.error = "fork failed";
+    if (floor.child) PinToCpu(floor.child->pid(), cpu);
+    if (twin.child) PinToCpu(twin.child->pid(), cpu);
+    DrainFor({&floor.stream, &twin.stream}, 0.1);
     const int rounds = std::max(1, static_cast<int>(seconds));
-    for (int r = 0; r < rounds && visit && floor && result.error.empty(); ++r) {
-      const std::vector<double> spent = CpuAtLinePace(
-          {{&visit->child(), &visit->caller()}, {&*floor, &stream}}, seconds / rounds);
-      if (spent[1] <= 0) {
+    for (int r = 0; r < rounds && result.error.empty(); ++r) {
+      const auto doorPair = [&] {
+        return CpuAtLinePace({{&visit->child(), &visit->caller()}, {&*floor.child, &floor.stream}},
+                             seconds / rounds);
+      };
+      const auto selfPair = [&] {
+        return CpuAtLinePace({{&*twin.child, &twin.stream}, {&*floor.child, &floor.stream}},
+                             seconds / rounds);
+      };
+      std::vector<double> door;
+      std::vector<double> self;
+      if (r % 2 == 0) {
+        door = doorPair();
+        self = selfPair();
+      } else {
+        self = selfPair();
+        door = doorPair();
+      }
+      if (door[1] <= 0 || self[1] <= 0) {
         result.error = "the floor used no time";
         break;
       }
-      result.door += spent[0];
-      result.floor += spent[1];
-      result.ratios.push_back(spent[0] / spent[1]);
+      result.door += door[0];
+      result.floor += door[1];
+      result.ratios.push_back(door[0] / door[1]);
+      result.selfRatios.push_back(self[0] / self[1]);
     }
   }
   RemoveTree(directory);
@@ -238,10 +271,14 @@ void RunSlowLineFigure(double seconds) {
   const std::string figure =
       "door CPU, caller types at 2,400 characters/s into the input bar, on one processor";
   const std::string target = "<= " + Fixed(kSlowLineRatioTarget, 1) + "x the echo floor";
+  const std::string selfFigure =
+      "self-check of the typing figure: a copy of the echo floor to the floor";
+  const std::string selfTarget = Fixed(kSelfCheckLow, 2) + "-" + Fixed(kSelfCheckHigh, 2) + "x";
   if (!(seconds > 0)) seconds = kSlowLineSeconds;
   const SlowLine run = SlowLineCpu(seconds);
   if (!run.error.empty()) {
     PrintError(figure, target, run.error);
+    PrintError(selfFigure, selfTarget, run.error);
     return;
   }
   const double ratio = Median(run.ratios);
@@ -253,6 +290,14 @@ void RunSlowLineFigure(double seconds) {
                 Fixed(run.floor * 1000, 1) + " ms in " + Fixed(seconds, 0) +
                 " s; the floor reads what has come and echoes it in one write)",
             target, AtMost(ratio, kSlowLineRatioTarget)});
+  const double self = Median(run.selfRatios);
+  const auto [selfLow, selfHigh] =
+      std::minmax_element(run.selfRatios.begin(), run.selfRatios.end());
+  PrintRow({selfFigure,
+            Fixed(self, 2) + "x, median of " + std::to_string(run.selfRatios.size()) +
+                " rounds beside the door's (" + Fixed(*selfLow, 2) + "-" + Fixed(*selfHigh, 2) +
+                "x)",
+            selfTarget, Within(self, kSelfCheckLow, kSelfCheckHigh)});
 }
 
 void RunEchoFigures(int keys) {

@@ -9,7 +9,9 @@ namespace bench {
 // and the 99th percentile, with the floor's in the same run.
 void RunEchoFigures(int keys);
 // A caller whose keys arrive at 2,400 characters a second for `seconds`:
-// the door's processor time against the echo floor's for the same keys.
+// the door's processor time against the echo floor's for the same keys,
+// and beside it a copy of the floor measured against the floor in the same
+// way: a row for the harness's own error.
 void RunSlowLineFigure(double seconds);
 
 }  // namespace bench

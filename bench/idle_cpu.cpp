@@ -163,51 +163,64 @@ SetupIdle MeasureSetupIdle(double seconds) {
 namespace {
 
 // One round of the setup utility at its menu beside its floor, a program
-// that writes a marker step ten times a second and sleeps between: both run
-// for the same `seconds`, each read by a thread of its own, and the one
-// started first alternates from round to round. A waking program's cost
-// moves by a third with where it and its reader land and with what else the
-// machine does; measured side by side, both meet the same.
+// that writes a marker step ten times a second and sleeps between, and
+// beside a copy of the floor (a file of its own) that stands where the
+// utility stands: all three run for the same `seconds`, each read by a
+// thread of its own, and the floor starts before both or after both,
+// alternating from round to round. A waking program's cost moves by a third
+// with where it and its reader land and with what else the machine does;
+// measured side by side, all three meet the same, and the copy against the
+// floor is the harness's own error.
 struct SideBySide {
   std::string error;
   double setupSeconds = 0;  // processor time of each over the round
   double floorSeconds = 0;
+  double copySeconds = 0;
   double seconds = 0;
 };
 
-SideBySide SetupBesideFloor(double seconds, bool floorFirst) {
+SideBySide SetupBesideFloor(double seconds, bool floorFirst, const std::string& copy) {
   SideBySide result;
   const std::string directory = MakeScratchDirectory("natter-beside-");
   Pty setupPty;
   PtyStream setupStream(setupPty.master());
   Pty floorPty;
   PtyStream floorStream(floorPty.master());
+  Pty copyPty;
+  PtyStream copyStream(copyPty.master());
   const Launch setupLaunch = SetupLaunch(directory, setupPty);
   Launch floorLaunch;
   floorLaunch.argv = {FloorProgram("marker")};
   floorLaunch.terminal = &floorPty;
+  Launch copyLaunch;
+  copyLaunch.argv = {copy};
+  copyLaunch.terminal = &copyPty;
   std::optional<Child> setup;
   std::optional<Child> floor;
+  std::optional<Child> twin;
   if (floorFirst) floor = Child::Start(floorLaunch);
   setup = Child::Start(setupLaunch);
+  twin = Child::Start(copyLaunch);
   if (!floorFirst) floor = Child::Start(floorLaunch);
-  const std::vector<PtyStream*> setupStreams = {&setupStream};
-  const std::vector<PtyStream*> floorStreams = {&floorStream};
-  if (!setup || !floor) {
+  const std::vector<PtyStream*> all = {&setupStream, &floorStream, &copyStream};
+  if (!setup || !floor || !twin) {
     result.error = "fork failed";
-  } else if (WaitFor(setupStreams, setupStream, "Configuration Menu", 0, kStepSeconds) ==
+  } else if (WaitFor(all, setupStream, "Configuration Menu", 0, kStepSeconds) ==
              std::string::npos) {
     result.error = "no menu";
   } else {
-    DrainFor({&setupStream, &floorStream}, 0.3);
+    DrainFor(all, 0.3);
     const double setupBefore = setup->CpuSeconds();
     const double floorBefore = floor->CpuSeconds();
+    const double copyBefore = twin->CpuSeconds();
     const double start = Now();
-    std::thread floorReader([&] { DrainFor(floorStreams, seconds); });
-    DrainFor(setupStreams, seconds);
-    floorReader.join();
+    std::vector<std::thread> readers;
+    for (PtyStream* stream : all)
+      readers.emplace_back([stream, seconds] { DrainFor({stream}, seconds); });
+    for (std::thread& reader : readers) reader.join();
     result.setupSeconds = setup->CpuSeconds() - setupBefore;
     result.floorSeconds = floor->CpuSeconds() - floorBefore;
+    result.copySeconds = twin->CpuSeconds() - copyBefore;
     result.seconds = Now() - start;
     if (result.floorSeconds <= 0) result.error = "the marker floor did not run";
   }
@@ -216,6 +229,7 @@ SideBySide SetupBesideFloor(double seconds, bool floorFirst) {
     if (!setup->WaitExit(kStepSeconds)) setup->Kill();
   }
   if (floor) floor->Kill();
+  if (twin) twin->Kill();
   RemoveTree(directory);
   return result;
 }
@@ -244,10 +258,13 @@ void RunIdleFigures(double seconds, int runs, int besideRounds, double besideSec
   for (std::thread& thread : threads) thread.join();
   // Then the utility beside its floor, round after round, with nothing else
   // of the harness running.
+  const std::string copyDirectory = MakeScratchDirectory("natter-marker-");
+  const std::string copy = ProgramCopy(FloorProgram("marker"), copyDirectory, "marker_floor_copy");
   std::vector<SideBySide> beside;
-  for (int round = 0; round < besideRounds; ++round) {
-    beside.push_back(SetupBesideFloor(besideSeconds, round % 2 == 1));
+  for (int round = 0; round < besideRounds && !copy.empty(); ++round) {
+    beside.push_back(SetupBesideFloor(besideSeconds, round % 2 == 1, copy));
   }
+  RemoveTree(copyDirectory);
 
   const std::string doorTarget = "<= " + Fixed(kCpuTargetMs, 0) + " ms per 10 s";
   for (std::size_t p = 0; p < kPlaces.size(); ++p) {
@@ -287,6 +304,7 @@ void RunIdleFigures(double seconds, int runs, int besideRounds, double besideSec
     withoutColour += run.burstsWithoutColour;
   }
   std::vector<double> ratios;
+  std::vector<double> selfRatios;
   std::vector<double> floorPercent;
   for (const SideBySide& round : beside) {
     if (!round.error.empty()) {
@@ -294,16 +312,21 @@ void RunIdleFigures(double seconds, int runs, int besideRounds, double besideSec
       continue;
     }
     ratios.push_back(round.setupSeconds / round.floorSeconds);
+    selfRatios.push_back(round.copySeconds / round.floorSeconds);
     floorPercent.push_back(round.floorSeconds / round.seconds * 100);
   }
+  if (copy.empty() && error.empty()) error = "the marker floor could not be copied";
   if (ratios.empty() && error.empty()) error = "no round beside the floor";
   const std::string cpuTarget = "<= " + Fixed(kSetupCorePercent, 0) + "% of a core";
   const std::string floorFigure = "setup utility CPU, idle at the menu, to the floor";
   const std::string floorTarget = "<= " + Fixed(kSetupFloorRatio, 1) + "x a plain 10 Hz writer";
+  const std::string selfFigure = "self-check of the setup figure: a copy of the writer to it";
+  const std::string selfTarget = Fixed(kSelfCheckLow, 2) + "-" + Fixed(kSelfCheckHigh, 2) + "x";
   const std::string outputTarget = "output only when the marker's colour changes";
   if (!error.empty()) {
     PrintError("setup utility CPU, idle at the menu", cpuTarget, error);
     PrintError(floorFigure, floorTarget, error);
+    PrintError(selfFigure, selfTarget, error);
     PrintError("setup utility output, idle at the menu", outputTarget, error);
     return;
   }
@@ -318,6 +341,12 @@ void RunIdleFigures(double seconds, int runs, int besideRounds, double besideSec
                 Fixed(*std::max_element(ratios.begin(), ratios.end()), 2) +
                 "x; the writer: " + Fixed(Median(floorPercent), 3) + "% of a core)",
             floorTarget, AtMost(ratio, kSetupFloorRatio)});
+  const double self = Median(selfRatios);
+  PrintRow({selfFigure,
+            Fixed(self, 2) + "x (median of the same rounds, " +
+                Fixed(*std::min_element(selfRatios.begin(), selfRatios.end()), 2) + "-" +
+                Fixed(*std::max_element(selfRatios.begin(), selfRatios.end()), 2) + "x)",
+            selfTarget, Within(self, kSelfCheckLow, kSelfCheckHigh)});
   // The marker steps colour every tenth of a second: about 100 bursts in 10 s.
   PrintRow({"setup utility output, idle at the menu",
             Fixed(Median(bytes), 0) + " bytes in " + Fixed(Median(bursts), 0) +

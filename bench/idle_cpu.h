@@ -38,7 +38,8 @@ SetupIdle MeasureSetupIdle(double seconds);
 
 // Every place, `runs` times, all at once (they sleep), one row each; then
 // the setup utility beside its floor, `besideRounds` rounds of
-// `besideSeconds`.
+// `besideSeconds`, with a copy of the floor beside them in each round: a row
+// for the harness's own error.
 void RunIdleFigures(double seconds, int runs, int besideRounds, double besideSeconds);
 
 }  // namespace bench
