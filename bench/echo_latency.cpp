@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "bench/echo_latency.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/bench_cpu.h"
 #include "bench/bench_report.h"
 #include "bench/door_visit.h"
 
@@ -102,55 +98,6 @@ EchoRun Echoes(int keys) {
   return run;
 }
 
-// The processor this harness may use that was idle the longest over a fifth
-// of a second: the one where other work on the machine disturbs a figure
-// least. -1 when none can be told.
-int QuietestCpu() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
-  const auto idle = [] {
-    std::vector<long long> ticks(CPU_SETSIZE, -1);
-    std::ifstream stat("/proc/stat");
-    std::string name;
-    long long user = 0, nice = 0, system = 0, idleTicks = 0;
-    while (stat >> name) {
-      if (name.rfind("cpu", 0) == 0 && name.size() > 3 &&
-          (stat >> user >> nice >> system >> idleTicks)) {
-        const int cpu = std::atoi(name.c_str() + 3);
-        if (cpu >= 0 && cpu < CPU_SETSIZE) ticks[static_cast<std::size_t>(cpu)] = idleTicks;
-      }
-      stat.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return ticks;
-  };
-  const std::vector<long long> before = idle();
-  DrainFor({}, 0.2);
-  const std::vector<long long> after = idle();
-  int best = -1;
-  long long mostIdle = -1;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    const auto i = static_cast<std::size_t>(cpu);
-    if (!CPU_ISSET(cpu, &allowed) || before[i] < 0 || after[i] < 0) continue;
-    if (after[i] - before[i] > mostIdle) {
-      mostIdle = after[i] - before[i];
-      best = cpu;
-    }
-  }
-  return best;
-}
-
-// Keeps a program on processor `cpu`. The door and the floor of a figure
-// are kept on the same one, so that neither gains or loses by where the
-// scheduler wakes it.
-void PinToCpu(pid_t pid, int cpu) {
-  if (cpu < 0) return;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  sched_setaffinity(pid, sizeof one, &one);
-}
-
 struct Typist {
   Child* child;
   PtyStream* stream;
@@ -232,6 +179,7 @@ SlowLine SlowLineCpu(double seconds) {
     if (floor.child) PinToCpu(floor.child->pid(), cpu);
     if (twin.child) PinToCpu(twin.child->pid(), cpu);
     DrainFor({&floor.stream, &twin.stream}, 0.1);
+    const AwayFromCpu away(cpu);
     const int rounds = std::max(1, static_cast<int>(seconds));
     for (int r = 0; r < rounds && result.error.empty(); ++r) {
       const auto doorPair = [&] {

@@ -166,11 +166,12 @@ namespace {
 // that writes a marker step ten times a second and sleeps between, and
 // beside a copy of the floor (a file of its own) that stands where the
 // utility stands: all three run for the same `seconds`, each read by a
-// thread of its own, and the floor starts before both or after both,
-// alternating from round to round. A waking program's cost moves by a third
-// with where it and its reader land and with what else the machine does;
-// measured side by side, all three meet the same, and the copy against the
-// floor is the harness's own error.
+// thread of its own. The floor starts before both or after both, and the
+// copy before or after the utility, the four orders in turn from round to
+// round. A waking program's cost moves by a third with where it and its
+// reader land and with what else the machine does; measured side by side,
+// all three meet the same, and the copy against the floor is the harness's
+// own error.
 struct SideBySide {
   std::string error;
   double setupSeconds = 0;  // processor time of each over the round
@@ -179,7 +180,8 @@ struct SideBySide {
   double seconds = 0;
 };
 
-SideBySide SetupBesideFloor(double seconds, bool floorFirst, const std::string& copy) {
+SideBySide SetupBesideFloor(double seconds, bool floorFirst, bool copyFirst,
+                            const std::string& copy) {
   SideBySide result;
   const std::string directory = MakeScratchDirectory("natter-beside-");
   Pty setupPty;
@@ -199,8 +201,9 @@ SideBySide SetupBesideFloor(double seconds, bool floorFirst, const std::string& 
   std::optional<Child> floor;
   std::optional<Child> twin;
   if (floorFirst) floor = Child::Start(floorLaunch);
+  if (copyFirst) twin = Child::Start(copyLaunch);
   setup = Child::Start(setupLaunch);
-  twin = Child::Start(copyLaunch);
+  if (!copyFirst) twin = Child::Start(copyLaunch);
   if (!floorFirst) floor = Child::Start(floorLaunch);
   const std::vector<PtyStream*> all = {&setupStream, &floorStream, &copyStream};
   if (!setup || !floor || !twin) {
@@ -262,7 +265,7 @@ void RunIdleFigures(double seconds, int runs, int besideRounds, double besideSec
   const std::string copy = ProgramCopy(FloorProgram("marker"), copyDirectory, "marker_floor_copy");
   std::vector<SideBySide> beside;
   for (int round = 0; round < besideRounds && !copy.empty(); ++round) {
-    beside.push_back(SetupBesideFloor(besideSeconds, round % 2 == 1, copy));
+    beside.push_back(SetupBesideFloor(besideSeconds, round % 2 == 1, round / 2 % 2 == 1, copy));
   }
   RemoveTree(copyDirectory);
 
