@@ -24,3 +24,12 @@ Text PrintableBytes(std::string_view text);
 // shows as '?', so that a file name or a value read from a file cannot move
 // the cursor or change the terminal's state.
 Text MaskControls(std::string_view text);
+// Whether `text` holds `byte`. A plain loop, inline: the texts a key brings
+// are a few bytes, and memchr's code would be a cold fetch of its own at
+// every key.
+inline bool HoldsByte(std::string_view text, char byte) {
+  for (const char c : text) {
+    if (c == byte) return true;
+  }
+  return false;
+}

@@ -38,15 +38,8 @@ Text ReplaceColourCodes(Door& door, std::string_view text) {
   });
 }
 
-// Whether `text` holds a back-quote, the start of a colour code. A plain
-// loop: the door's texts are short, and memchr's code is a cold fetch of its
-// own at every key.
-bool HasColourCode(std::string_view text) {
-  for (char c : text) {
-    if (c == '`') return true;
-  }
-  return false;
-}
+// Whether `text` holds a back-quote, the start of a colour code.
+bool HasColourCode(std::string_view text) { return HoldsByte(text, '`'); }
 
 // To the caller (nothing goes out while no port is open) ... and the same
 // bytes to the local screen.

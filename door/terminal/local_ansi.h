@@ -71,14 +71,6 @@ class AnsiInterpreter {
   std::string filtered_;           // a sequence's bytes without the LF and BS among them
 };
 
-// Whether `text` holds an ESC, which may begin a sequence.
-inline bool HasEscape(std::string_view text) {
-  for (const char c : text) {
-    if (c == '\x1b') return true;
-  }
-  return false;
-}
-
 // Interprets `text` on the console byte by byte, asking `carrierLost()` before
 // each byte; once it says true, the rest of the text is not shown and the
 // result is false. A sequence must lie within one call. Any byte string
@@ -89,7 +81,7 @@ bool InterpretAnsi(platform::Console& console, DoorState& state, std::string_vie
   // A text without ESC holds no sequence: each byte is printed, BS moves
   // left and LF is ignored, as Feed would do them, in one tight loop (the
   // echoes of typed keys are such texts).
-  if (!HasEscape(text)) {
+  if (!HoldsByte(text, '\x1b')) {
     AnsiInterpreter::EnterTextArea(console);
     for (const char c : text) {
       if (carrierLost()) return false;
